@@ -1,0 +1,207 @@
+#include "contourreader.h"
+
+#include "filewrite.h"
+#include "kdob.h"
+#include "readermessages.h"
+#include "rounding.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+std::string_view trimSpaces(std::string_view s)
+{
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && s[b] == ' ')
+        ++b;
+    while (e > b && s[e - 1] == ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+void refuse(Dialogs& dialogs, const std::string& text)
+{
+    dialogs.message(text, MessageStyle::Error, readmsg::kTitleRefused);
+}
+
+enum class Conversion { Ok, NotANumber, OutOfRange };
+
+/// Turns a normalised text ("-12,5", "3,", "0") into a coordinate rounded to
+/// thousandths. Locale-independent.
+Conversion convert(const std::string& text, std::string& scratch, double& value)
+{
+    if (text == "-")
+        return Conversion::NotANumber;
+    scratch.assign(text);
+    const std::size_t comma = scratch.find(',');
+    if (comma != std::string::npos)
+        scratch[comma] = '.';
+    const char* first = scratch.data();
+    const char* last = first + scratch.size();
+    double v = 0;
+    const auto res = std::from_chars(first, last, v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Only an integer part other than "0" can overflow; anything else is
+        // a fraction too small to survive the rounding.
+        const std::size_t digit = scratch[0] == '-' ? 1 : 0;
+        if (scratch[digit] != '0')
+            return Conversion::OutOfRange;
+        v = 0;
+    } else if (res.ec != std::errc() || res.ptr != last) {
+        return Conversion::NotANumber;
+    }
+    const auto rounded = roundThousandths(v);
+    if (!rounded)
+        return Conversion::OutOfRange;
+    value = *rounded;
+    return Conversion::Ok;
+}
+
+} // namespace
+
+ReadOutcome readContourFile(Dialogs& dialogs, const ContourReadOptions& options, TextLines& lines, Contour& contour)
+{
+    const std::string path = dialogs.chooseFile();
+    if (path.empty())
+        return ReadOutcome::Cancelled;
+    return readContourPath(dialogs, path, options, lines, contour);
+}
+
+ReadOutcome readContourPath(Dialogs& dialogs, const std::string& path, const ContourReadOptions& options,
+                            TextLines& lines, Contour& contour)
+{
+    std::string bytes;
+    std::string error;
+    if (!readWholeFile(path, bytes, error)) {
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + error);
+        return ReadOutcome::Refused;
+    }
+    return readContourBytes(dialogs, path, bytes, options, lines, contour);
+}
+
+ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::string_view bytes,
+                             const ContourReadOptions& options, TextLines& lines, Contour& contour)
+{
+    if (bytes.empty()) {
+        refuse(dialogs, readmsg::kEmptyFile + path);
+        return ReadOutcome::Refused;
+    }
+
+    // Split at CR LF; a lone CR or LF stays inside its line. Lines are kept
+    // trimmed and without the empty ones.
+    TextLines kept;
+    std::int64_t lineCount = 0;
+    std::int64_t emptyCount = 0;
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t end = pos;
+        bool found = false;
+        while (end < bytes.size()) {
+            const void* cr = std::memchr(bytes.data() + end, '\r', bytes.size() - end);
+            if (!cr) {
+                end = bytes.size();
+                break;
+            }
+            end = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data());
+            if (end + 1 < bytes.size() && bytes[end + 1] == '\n') {
+                found = true;
+                break;
+            }
+            ++end;
+        }
+        if (!found)
+            end = bytes.size();
+        ++lineCount;
+        if (lineCount > options.maxLines) {
+            refuse(dialogs, readmsg::kTooManyLines1 + std::to_string(options.maxLines) + readmsg::kTooManyLines2 + path);
+            return ReadOutcome::Refused;
+        }
+        const std::string_view line = trimSpaces(bytes.substr(pos, end - pos));
+        if (line.size() > kMaxLineLength) {
+            refuse(dialogs, readmsg::kLineTooLong1 + std::to_string(lineCount) + readmsg::kLineTooLong2);
+            return ReadOutcome::Refused;
+        }
+        if (line.empty())
+            ++emptyCount;
+        else
+            kept.push_back(line);
+        if (!found)
+            break;
+        pos = end + 2;
+    }
+    kept.shrink_to_fit();
+
+    if (kept.empty()) {
+        refuse(dialogs, readmsg::kNoNonEmptyLine + path);
+        return ReadOutcome::Refused;
+    }
+    if (emptyCount > 0)
+        dialogs.message(options.emptyLinesPrefix + std::to_string(emptyCount) + " пустых строчек.",
+                        MessageStyle::Information, readmsg::kTitleInfo);
+
+    const std::size_t n = kept.size();
+    Contour points;
+    points.resize(n);
+    points.count = options.countBeforePoints ? static_cast<std::int32_t>(n) : contour.count;
+
+    std::size_t skipped = 0;
+    std::string scratch;
+    std::string texts[3];
+    double* coords[3] = {points.X.data(), points.Y.data(), points.Z.data()};
+    static const std::string* const conversionMessages[3] = {&readmsg::kConversionX, &readmsg::kConversionY,
+                                                             &readmsg::kConversionZ};
+    static const char* const letterNames[3] = {"Х", "Y", "Z"};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view line = kept[i];
+        texts[0] = Kdob(line, 'X');
+        texts[1] = Kdob(line, 'Y');
+        texts[2] = Kdob(line, 'Z');
+        if (texts[0].empty() && texts[1].empty() && texts[2].empty()) {
+            ++skipped;
+            continue;
+        }
+        const std::size_t p = i - skipped; // 0-based point index
+        for (int c = 0; c < 3; ++c) {
+            if (texts[c].empty()) {
+                coords[c][p] = p == 0 ? 0.0 : coords[c][p - 1];
+                continue;
+            }
+            double value = 0;
+            switch (convert(texts[c], scratch, value)) {
+            case Conversion::Ok:
+                coords[c][p] = value;
+                break;
+            case Conversion::NotANumber:
+                dialogs.message(*conversionMessages[c] + std::to_string(i + 1), MessageStyle::Plain);
+                lines = std::move(kept);
+                contour = std::move(points);
+                return ReadOutcome::Refused;
+            case Conversion::OutOfRange:
+                refuse(dialogs, readmsg::kOutOfRange1 + letterNames[c] + readmsg::kOutOfRange2 + std::to_string(i + 1)
+                                    + readmsg::kOutOfRange3);
+                return ReadOutcome::Refused;
+            }
+        }
+    }
+
+    if (skipped == n) {
+        refuse(dialogs, readmsg::kNoCoordinates + path);
+        return ReadOutcome::Refused;
+    }
+    points.count = static_cast<std::int32_t>(n - skipped);
+    if (skipped > 0) {
+        points.resize(n - skipped);
+        points.X.shrink_to_fit();
+        points.Y.shrink_to_fit();
+        points.Z.shrink_to_fit();
+        dialogs.message(readmsg::kRedefined + std::to_string(skipped) + readmsg::kRedefinedEnd, MessageStyle::Plain);
+    }
+    if (options.closingPrefix)
+        dialogs.message(*options.closingPrefix + std::to_string(points.count) + " строчек.", MessageStyle::Plain);
+
+    lines = std::move(kept);
+    contour = std::move(points);
+    return ReadOutcome::Read;
+}

@@ -1,0 +1,57 @@
+#include "dialogs.h"
+
+#include <ostream>
+
+std::string ScriptedDialogs::chooseFile()
+{
+    ++fileDialogsShown;
+    if (files.empty())
+        return {};
+    std::string path = std::move(files.front());
+    files.pop_front();
+    return path;
+}
+
+Answer ScriptedDialogs::message(const std::string& text, MessageStyle style, const std::string& title)
+{
+    shown.push_back({text, style, title});
+    if (style != MessageStyle::Question)
+        return Answer::Ok;
+    if (answers.empty())
+        return Answer::No;
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+std::vector<std::string> ScriptedDialogs::texts() const
+{
+    std::vector<std::string> out;
+    for (const auto& m : shown)
+        out.push_back(m.text);
+    return out;
+}
+
+CommandLineDialogs::CommandLineDialogs(std::string programName, std::ostream& err)
+    : programName_(std::move(programName))
+    , err_(err)
+{
+}
+
+std::string CommandLineDialogs::chooseFile()
+{
+    if (files.empty())
+        return {};
+    std::string path = std::move(files.front());
+    files.pop_front();
+    return path;
+}
+
+Answer CommandLineDialogs::message(const std::string& text, MessageStyle style, const std::string& title)
+{
+    if (style == MessageStyle::Question)
+        return questionAnswer;
+    err_ << (title.empty() ? programName_ : title) << ": " << text << '\n';
+    err_.flush();
+    return Answer::Ok;
+}

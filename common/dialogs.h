@@ -1,0 +1,76 @@
+#pragma once
+
+#include <deque>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+/// Kinds of message box: OK without icon, OK with the information icon, OK
+/// with the critical icon, Yes and No with the question icon.
+enum class MessageStyle { Plain, Information, Error, Question };
+
+/// The user's answer to a box; OK for every box that is not a question.
+enum class Answer { Ok, Yes, No };
+
+/// Everything through which the computation talks to the user: the file
+/// dialog and the modal message box. The windows pass a Qt implementation, the
+/// command-line modes one that answers from the arguments, the tests a script.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    /// Shows the file dialog with an empty file name; the path chosen or
+    /// typed (UTF-8), or the empty text when the user cancelled.
+    virtual std::string chooseFile() = 0;
+
+    /// Shows a modal box. An empty title means the program's own name.
+    virtual Answer message(const std::string& text, MessageStyle style, const std::string& title = {}) = 0;
+
+    /// Convenience for a question: true for Yes.
+    bool ask(const std::string& text, const std::string& title) { return message(text, MessageStyle::Question, title) == Answer::Yes; }
+};
+
+/// One message box as it was shown.
+struct ShownMessage {
+    std::string text;
+    MessageStyle style = MessageStyle::Plain;
+    std::string title;
+
+    bool operator==(const ShownMessage&) const = default;
+};
+
+/// Dialogs for tests: file names and question answers come from queues,
+/// every message box is recorded in order. An empty file queue means cancel;
+/// an empty answer queue answers No.
+class ScriptedDialogs : public Dialogs {
+public:
+    std::deque<std::string> files;
+    std::deque<Answer> answers;
+    std::vector<ShownMessage> shown;
+    int fileDialogsShown = 0;
+
+    std::string chooseFile() override;
+    Answer message(const std::string& text, MessageStyle style, const std::string& title = {}) override;
+
+    /// Texts of the recorded boxes, in order.
+    std::vector<std::string> texts() const;
+};
+
+/// Dialogs of the command-line modes: the file dialog answers the next path
+/// of a queue (cancel when it is empty), every question gets a fixed answer,
+/// and every other box becomes one line "title: text" on the error stream,
+/// with the program's name where the box has no title.
+class CommandLineDialogs : public Dialogs {
+public:
+    CommandLineDialogs(std::string programName, std::ostream& err);
+
+    std::deque<std::string> files;
+    Answer questionAnswer = Answer::No;
+
+    std::string chooseFile() override;
+    Answer message(const std::string& text, MessageStyle style, const std::string& title = {}) override;
+
+private:
+    std::string programName_;
+    std::ostream& err_;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "dialogs.h"
+
+#include <QString>
+
+class QWidget;
+
+/// Dialogs over QFileDialog and QMessageBox, modal to a parent window.
+class QtDialogs : public Dialogs {
+public:
+    QtDialogs(QWidget* parent, QString programName);
+
+    std::string chooseFile() override;
+    Answer message(const std::string& text, MessageStyle style, const std::string& title = {}) override;
+
+private:
+    QWidget* parent_;
+    QString programName_;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+// Texts of the contour reader, shared by both programs; matched exactly by
+// the tests.
+
+#include <string>
+
+namespace readmsg {
+
+// Conversion of a coordinate; the X message has the Cyrillic Х.
+inline const std::string kConversionX = "Произошла ошибка преобразования по координате Х в строке под номером ";
+inline const std::string kConversionY = "Произошла ошибка преобразования по координате Y в строке под номером ";
+inline const std::string kConversionZ = "Произошла ошибка преобразования по координате Z в строке под номером ";
+inline const std::string kRedefined = "Произошло дополнительное переопределение массивов X, Y и Z. Удалено ";
+inline const std::string kRedefinedEnd = "строки.";
+inline const std::string kTitleInfo = "Информация для пользователя.";
+
+// Files the reader refuses before any point is formed.
+inline const std::string kTitleRefused = "Ошибка чтения файла";
+inline const std::string kCannotRead = "Не удалось прочитать файл ";               // path, ": ", reason
+inline const std::string kEmptyFile = "Файл пуст, в нём нет ни одной строки: ";   // path
+inline const std::string kNoNonEmptyLine = "В файле нет ни одной непустой строки: "; // path
+inline const std::string kNoCoordinates = "В файле нет ни одной строки с координатами X, Y или Z: "; // path
+inline const std::string kTooManyLines1 = "В файле больше ";                      // limit
+inline const std::string kTooManyLines2 = " строк, программа не может его обработать: "; // path
+inline const std::string kLineTooLong1 = "Строка под номером ";                   // line number in the file
+inline const std::string kLineTooLong2 =
+    " длиннее 32766 символов. Строки файла должны оканчиваться парой символов CR LF: "
+    "файл, строки которого разделены одним LF, читается как одна строка.";
+inline const std::string kOutOfRange1 = "Координата ";                            // letter
+inline const std::string kOutOfRange2 = " в строке под номером ";                 // i
+inline const std::string kOutOfRange3 = " выходит за пределы ±2147483,647 мм.";
+
+} // namespace readmsg

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dialogs.h"
+
+#include <string>
+#include <vector>
+
+/// The 8-character frame word of frame j ("N      1" ... "N  32767").
+std::string frameWord(int j);
+
+/// Rounds every point to thousandths in place and builds one frame line per
+/// point ("N      1 X10.5 Y-12.3 Z75."), without line ends. A coordinate that
+/// cannot be rounded gets an error box; then false, and nothing is trusted.
+bool formatProgram(Dialogs& dialogs, std::vector<double>& X, std::vector<double>& Y, std::vector<double>& Z,
+                   std::vector<std::string>& lines);
+
+enum class WriteOutcome { Written, Cancelled, Failed };
+
+/// Asks for a file name and writes the lines, each followed by CR LF,
+/// replacing an existing file. Cancel writes nothing and shows nothing; a
+/// failed write gets an error box with the system's description and the path.
+WriteOutcome writeProgramFile(Dialogs& dialogs, const std::vector<std::string>& lines);

@@ -1,0 +1,271 @@
+#include "contourreader.h"
+#include "readermessages.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kEmptyPrefix = "В первом файле было убрано ";
+const std::string kClosing = "Сформированы массивы  XYZ  из наружного контура -  в нём имеется ";
+
+ContourReadOptions generatorOptions()
+{
+    return {kEmptyPrefix, kClosing, 32031, true};
+}
+
+ContourReadOptions viewerOptions()
+{
+    return {"Во втором файле было убрано ", std::nullopt, INT32_MAX, false};
+}
+
+ShownMessage plain(std::string text)
+{
+    return {std::move(text), MessageStyle::Plain, ""};
+}
+
+ShownMessage emptyLinesInfo(int n)
+{
+    return {kEmptyPrefix + std::to_string(n) + " пустых строчек.", MessageStyle::Information,
+            "Информация для пользователя."};
+}
+
+ShownMessage refusal(std::string text)
+{
+    return {std::move(text), MessageStyle::Error, "Ошибка чтения файла"};
+}
+
+struct Point {
+    double x, y, z;
+};
+
+class ReaderTest : public ::testing::Test {
+protected:
+    ReadOutcome read(std::string_view bytes, ContourReadOptions options = generatorOptions())
+    {
+        return readContourBytes(dialogs, "/data/contour.txt", bytes, options, lines, contour);
+    }
+
+    void expectPoints(const std::vector<Point>& expected)
+    {
+        ASSERT_EQ(contour.count, static_cast<std::int32_t>(expected.size()));
+        ASSERT_EQ(contour.X.size(), expected.size());
+        ASSERT_EQ(contour.Y.size(), expected.size());
+        ASSERT_EQ(contour.Z.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(contour.X[i], expected[i].x) << "point " << i + 1;
+            EXPECT_EQ(contour.Y[i], expected[i].y) << "point " << i + 1;
+            EXPECT_EQ(contour.Z[i], expected[i].z) << "point " << i + 1;
+        }
+    }
+
+    ScriptedDialogs dialogs;
+    TextLines lines;
+    Contour contour;
+};
+
+TEST_F(ReaderTest, CarriesMissingCoordinatesAndReportsThePointCount)
+{
+    EXPECT_EQ(read("X1 Y2 Z3\r\nX4\r\nY5 Z6"), ReadOutcome::Read);
+    expectPoints({{1, 2, 3}, {4, 2, 3}, {4, 5, 6}});
+    EXPECT_EQ(dialogs.shown, std::vector<ShownMessage>{plain(kClosing + "3 строчек.")});
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "X4");
+}
+
+TEST_F(ReaderTest, FirstPointTakesZeroForWhatItsLineDoesNotGive)
+{
+    EXPECT_EQ(read("Y5"), ReadOutcome::Read);
+    expectPoints({{0, 5, 0}});
+}
+
+TEST_F(ReaderTest, TrailingLineEndGivesOneDroppedEmptyLine)
+{
+    EXPECT_EQ(read("X1 Y1 Z1\r\nX2 Y1 Z1\r\n"), ReadOutcome::Read);
+    expectPoints({{1, 1, 1}, {2, 1, 1}});
+    EXPECT_EQ(dialogs.shown, (std::vector<ShownMessage>{emptyLinesInfo(1), plain(kClosing + "2 строчек.")}));
+}
+
+TEST_F(ReaderTest, EmptyLinesBeforeThePointsAreCountedAndDropped)
+{
+    EXPECT_EQ(read("   \r\n\r\nX1 Y1 Z1\r\nX2 Y"), ReadOutcome::Read);
+    expectPoints({{1, 1, 1}, {2, 1, 1}});
+    EXPECT_EQ(dialogs.shown.front(), emptyLinesInfo(2));
+    EXPECT_EQ(lines[0], "X1 Y1 Z1");
+}
+
+TEST_F(ReaderTest, LinesWithoutCoordinatesAreSkippedAndReported)
+{
+    EXPECT_EQ(read("%\r\nX1 Y2\r\nZ7"), ReadOutcome::Read);
+    expectPoints({{1, 2, 0}, {1, 2, 7}});
+    EXPECT_EQ(dialogs.shown, (std::vector<ShownMessage>{
+                                 plain("Произошло дополнительное переопределение массивов X, Y и Z. Удалено 1строки."),
+                                 plain(kClosing + "2 строчек.")}));
+    EXPECT_EQ(lines.size(), 3u); // the title line stays among the lines
+}
+
+TEST_F(ReaderTest, RoundsToThousandthsAndReadsLowercaseAndProgramLines)
+{
+    EXPECT_EQ(read("X1.23456 Y-1.23449 Z0\r\nx1 y2 z3\r\nN      7 X-0.0004 Y2,5 Z75."), ReadOutcome::Read);
+    expectPoints({{1.235, -1.234, 0}, {1, 2, 3}, {0, 2.5, 75}});
+    EXPECT_FALSE(std::signbit(contour.X[2]));
+}
+
+TEST_F(ReaderTest, LoneLineFeedsAndCarriageReturnsDoNotEndALine)
+{
+    EXPECT_EQ(read("X1 Y1\nX2 Y2\rX3 Y3\n"), ReadOutcome::Read);
+    expectPoints({{1, 1, 0}});
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(ReaderTest, ConversionErrorNamesTheLetterAndThePositionAmongNonEmptyLines)
+{
+    const struct {
+        const char* bytes;
+        std::string message;
+    } cases[] = {
+        {"X1 Y1 Z1\r\n\r\n%\r\nY1 Z1 X-", readmsg::kConversionX + "3"},
+        {"X1 Y-", readmsg::kConversionY + "1"},
+        {"X1 Y1 Z1\r\nX2 Z-", readmsg::kConversionZ + "2"},
+    };
+    for (const auto& c : cases) {
+        ScriptedDialogs d;
+        TextLines l;
+        Contour k;
+        EXPECT_EQ(readContourBytes(d, "f", c.bytes, generatorOptions(), l, k), ReadOutcome::Refused);
+        ASSERT_FALSE(d.shown.empty());
+        EXPECT_EQ(d.shown.back(), plain(c.message)) << c.bytes;
+    }
+    EXPECT_NE(readmsg::kConversionX.find("координате \xD0\xA5 в"), std::string::npos); // Cyrillic Х
+}
+
+TEST_F(ReaderTest, ConversionErrorLeavesThePartReadAndCountsTheNonEmptyLines)
+{
+    EXPECT_EQ(read("X1 Y2 Z3\r\nX4 Y5 Z6\r\nY1 Z1 X-\r\nX9"), ReadOutcome::Refused);
+    EXPECT_EQ(contour.count, 4);
+    ASSERT_EQ(contour.X.size(), 4u);
+    EXPECT_EQ(contour.X[1], 4);
+    EXPECT_EQ(contour.X[2], 0);
+    EXPECT_EQ(contour.X[3], 0);
+    EXPECT_EQ(lines.size(), 4u);
+}
+
+TEST_F(ReaderTest, MinusBeforeAStopCharacterIsAMissingValue)
+{
+    EXPECT_EQ(read("X7 Y0 Z0\r\nX- Y1 Z1"), ReadOutcome::Read);
+    expectPoints({{7, 0, 0}, {7, 1, 1}});
+}
+
+TEST_F(ReaderTest, ViewerSetsThePointCountOnlyAfterTheLastLine)
+{
+    contour.count = 0;
+    EXPECT_EQ(read("X1\r\nX-", viewerOptions()), ReadOutcome::Refused);
+    EXPECT_EQ(contour.count, 0);
+    EXPECT_EQ(dialogs.shown, std::vector<ShownMessage>{plain(readmsg::kConversionX + "2")});
+
+    ScriptedDialogs d;
+    EXPECT_EQ(readContourBytes(d, "f", "X1 Y2 Z3\r\nX4 Z6\r\n", viewerOptions(), lines, contour), ReadOutcome::Read);
+    expectPoints({{1, 2, 3}, {4, 2, 6}});
+    EXPECT_EQ(d.shown, (std::vector<ShownMessage>{
+                           {"Во втором файле было убрано 1 пустых строчек.", MessageStyle::Information,
+                            "Информация для пользователя."}}));
+}
+
+TEST_F(ReaderTest, RefusedFilesLeaveTheEarlierContourAlone)
+{
+    ASSERT_EQ(read("X1 Y1 Z1\r\nX2 Y2 Z2"), ReadOutcome::Read);
+    std::string longLine(32767, '5');
+    longLine[0] = 'X';
+    const std::string overflowing = "X1\r\nY1\r\n   Z2147483.6475";
+    const struct {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"", readmsg::kEmptyFile + "/data/contour.txt"},
+        {"\r\n   \r\n", readmsg::kNoNonEmptyLine + "/data/contour.txt"},
+        {"%\r\nНАЧАЛО\r\n\t\t", readmsg::kNoCoordinates + "/data/contour.txt"},
+        {"X1\r\n\r\n" + longLine, "Строка под номером 3" + readmsg::kLineTooLong2},
+        {overflowing, "Координата Z в строке под номером 3 выходит за пределы ±2147483,647 мм."},
+        {"X-2147483.649", "Координата Х в строке под номером 1 выходит за пределы ±2147483,647 мм."},
+        {"Y1" + std::string(400, '9'), "Координата Y в строке под номером 1 выходит за пределы ±2147483,647 мм."},
+    };
+    for (const auto& c : cases) {
+        ScriptedDialogs d;
+        EXPECT_EQ(readContourBytes(d, "/data/contour.txt", c.bytes, generatorOptions(), lines, contour),
+                  ReadOutcome::Refused);
+        ASSERT_FALSE(d.shown.empty());
+        EXPECT_EQ(d.shown.back(), refusal(c.message));
+        expectPoints({{1, 1, 1}, {2, 2, 2}});
+        EXPECT_EQ(lines.size(), 2u);
+    }
+}
+
+TEST_F(ReaderTest, TinyFractionsUnderflowToZero)
+{
+    EXPECT_EQ(read("X0." + std::string(400, '0') + "1"), ReadOutcome::Read);
+    expectPoints({{0, 0, 0}});
+}
+
+TEST_F(ReaderTest, GeneratorAcceptsAtMost32031Lines)
+{
+    std::string bytes;
+    for (int i = 0; i < 32030; ++i)
+        bytes += "X1 Y2 Z3\r\n";
+    EXPECT_EQ(read(bytes + "X1 Y2 Z3"), ReadOutcome::Read);
+    EXPECT_EQ(contour.count, 32031);
+
+    ScriptedDialogs d;
+    EXPECT_EQ(readContourBytes(d, "big.txt", bytes + "X1\r\n", generatorOptions(), lines, contour),
+              ReadOutcome::Refused);
+    EXPECT_EQ(d.shown, std::vector<ShownMessage>{refusal(
+                           "В файле больше 32031 строк, программа не может его обработать: big.txt")});
+    EXPECT_EQ(contour.count, 32031);
+
+    ScriptedDialogs v;
+    EXPECT_EQ(readContourBytes(v, "big.txt", bytes + bytes, viewerOptions(), lines, contour), ReadOutcome::Read);
+    EXPECT_EQ(contour.count, 64060);
+}
+
+class ReaderFileTest : public ReaderTest {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() / ("reader-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+TEST_F(ReaderFileTest, ReadsTheChosenFileAndEndsQuietlyOnCancel)
+{
+    const auto path = (dir / "контур.txt").string();
+    std::ofstream(path, std::ios::binary) << "X1 Y2 Z3\r\nX4";
+    dialogs.files = {path};
+    EXPECT_EQ(readContourFile(dialogs, generatorOptions(), lines, contour), ReadOutcome::Read);
+    expectPoints({{1, 2, 3}, {4, 2, 3}});
+
+    ScriptedDialogs cancel;
+    EXPECT_EQ(readContourFile(cancel, generatorOptions(), lines, contour), ReadOutcome::Cancelled);
+    EXPECT_TRUE(cancel.shown.empty());
+    EXPECT_EQ(cancel.fileDialogsShown, 1);
+    expectPoints({{1, 2, 3}, {4, 2, 3}});
+}
+
+TEST_F(ReaderFileTest, UnreadablePathsNameThePathAndTheReason)
+{
+    const auto missing = (dir / "нет.txt").string();
+    dialogs.files = {missing, dir.string()};
+    EXPECT_EQ(readContourFile(dialogs, generatorOptions(), lines, contour), ReadOutcome::Refused);
+    EXPECT_EQ(readContourFile(dialogs, generatorOptions(), lines, contour), ReadOutcome::Refused);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0], refusal(readmsg::kCannotRead + missing + ": No such file or directory"));
+    EXPECT_EQ(dialogs.shown[1], refusal(readmsg::kCannotRead + dir.string() + ": Is a directory"));
+    EXPECT_EQ(contour.count, 0);
+}
+
+} // namespace

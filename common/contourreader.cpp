@@ -34,6 +34,52 @@ Conversion convert(const std::string& text, std::string& scratch, double& value)
 {
     if (text == "-")
         return Conversion::NotANumber;
+
+    // Exact fast path: at most 15 digits make an integer below 2^53, and one
+    // division by an exact power of ten is correctly rounded, the same double
+    // as the general conversion below.
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    {
+        std::size_t i = text[0] == '-' ? 1 : 0;
+        std::int64_t mantissa = 0;
+        int digits = 0;
+        int fractionDigits = -1;
+        for (; i < text.size() && digits <= 15; ++i) {
+            const char c = text[i];
+            if (c == ',') {
+                fractionDigits = 0;
+                continue;
+            }
+            mantissa = mantissa * 10 + (c - '0');
+            ++digits;
+            if (fractionDigits >= 0)
+                ++fractionDigits;
+        }
+        if (i == text.size() && digits <= 15 && fractionDigits <= 3 && mantissa <= 2147483647) {
+            // Up to three decimals the value is already a whole number of
+            // thousandths: v * 1000 lands within far less than a half of it.
+            const int scale = fractionDigits <= 0 ? 1000 : fractionDigits == 1 ? 100 : fractionDigits == 2 ? 10 : 1;
+            const std::int64_t thousandths = mantissa * scale;
+            if (thousandths > 2147483647 + static_cast<std::int64_t>(text[0] == '-'))
+                return Conversion::OutOfRange;
+            const double v = static_cast<double>(thousandths) / 1000.0;
+            value = text[0] == '-' && thousandths != 0 ? -v : v;
+            return Conversion::Ok;
+        }
+        if (i == text.size() && digits <= 15) {
+            double v = static_cast<double>(mantissa);
+            if (fractionDigits > 0)
+                v /= kPow10[fractionDigits];
+            if (text[0] == '-')
+                v = -v;
+            const auto rounded = roundThousandths(v);
+            if (!rounded)
+                return Conversion::OutOfRange;
+            value = *rounded;
+            return Conversion::Ok;
+        }
+    }
+
     scratch.assign(text);
     const std::size_t comma = scratch.find(',');
     if (comma != std::string::npos)
@@ -92,6 +138,7 @@ ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::str
     // Split at CR LF; a lone CR or LF stays inside its line. Lines are kept
     // trimmed and without the empty ones.
     TextLines kept;
+    kept.reserve(0, bytes.size());
     std::int64_t lineCount = 0;
     std::int64_t emptyCount = 0;
     std::size_t pos = 0;
@@ -131,7 +178,6 @@ ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::str
             break;
         pos = end + 2;
     }
-    kept.shrink_to_fit();
 
     if (kept.empty()) {
         refuse(dialogs, readmsg::kNoNonEmptyLine + path);
@@ -155,9 +201,9 @@ ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::str
     static const char* const letterNames[3] = {"Х", "Y", "Z"};
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view line = kept[i];
-        texts[0] = Kdob(line, 'X');
-        texts[1] = Kdob(line, 'Y');
-        texts[2] = Kdob(line, 'Z');
+        KdobInto(line, 'X', texts[0]);
+        KdobInto(line, 'Y', texts[1]);
+        KdobInto(line, 'Z', texts[2]);
         if (texts[0].empty() && texts[1].empty() && texts[2].empty()) {
             ++skipped;
             continue;

@@ -6,22 +6,30 @@ enum class State { Start, AfterMinus, AfterPlus, LeadingZero, IntegerPart, Fract
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSeparator(char c) { return c == '.' || c == ','; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 } // namespace
 
 std::string Kdob(std::string_view wer, char zn)
 {
+    std::string text;
+    KdobInto(wer, zn, text);
+    return text;
+}
+
+void KdobInto(std::string_view wer, char zn, std::string& text)
+{
+    text.clear();
     // Trimming the line changes nothing that can be seen here: spaces never
     // match the letter and are skipped inside the number. Upper-casing only
     // matters for finding the letter; every lowercase letter is a stop anyway.
-    std::size_t pos = 0;
-    while (pos < wer.size() && upper(wer[pos]) != zn)
-        ++pos;
-    if (pos == wer.size())
-        return {};
+    const char lower = static_cast<char>(zn - 'A' + 'a');
+    std::size_t pos = wer.find(zn);
+    const std::size_t lowerPos = wer.substr(0, pos).find(lower);
+    if (lowerPos != std::string_view::npos)
+        pos = lowerPos;
+    if (pos == std::string_view::npos)
+        return;
 
-    std::string text;
     State state = State::Start;
     std::size_t pendingZeros = 0;
     for (std::size_t i = pos + 1; i < wer.size(); ++i) {
@@ -33,7 +41,7 @@ std::string Kdob(std::string_view wer, char zn)
         case State::AfterMinus:
         case State::AfterPlus:
             if (state == State::Start && c == '-') {
-                text = "-";
+                text.assign(1, '-');
                 state = State::AfterMinus;
             } else if (state == State::Start && c == '+') {
                 state = State::AfterPlus;
@@ -44,15 +52,19 @@ std::string Kdob(std::string_view wer, char zn)
                 text += c;
                 state = State::IntegerPart;
             } else if (isSeparator(c)) {
-                text += "0,";
+                text.push_back('0');
+                text.push_back(',');
                 state = State::Fraction;
             } else {
-                return {};
+                text.clear();
+                return;
             }
             break;
         case State::LeadingZero:
-            if (!isSeparator(c))
-                return "0";
+            if (!isSeparator(c)) {
+                text.assign(1, '0');
+                return;
+            }
             text += ',';
             state = State::Fraction;
             break;
@@ -63,7 +75,7 @@ std::string Kdob(std::string_view wer, char zn)
                 text += ',';
                 state = State::Fraction;
             } else {
-                return text;
+                return;
             }
             break;
         case State::Fraction:
@@ -74,10 +86,9 @@ std::string Kdob(std::string_view wer, char zn)
                 pendingZeros = 0;
                 text += c;
             } else {
-                return text;
+                return;
             }
             break;
         }
     }
-    return text;
 }

@@ -11,3 +11,6 @@ inline constexpr std::size_t kMaxLineLength = 32766;
 /// lone minus at the end of the line, or the empty text when the line has no
 /// value for the letter. The line itself is not changed.
 std::string Kdob(std::string_view wer, char zn);
+
+/// The same, writing the result into out (reusing its storage).
+void KdobInto(std::string_view wer, char zn, std::string& out);

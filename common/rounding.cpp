@@ -7,13 +7,16 @@ std::optional<std::int32_t> roundHalfEvenInt32(double v)
     if (!std::isfinite(v))
         return std::nullopt;
     // Explicit ties-to-even, independent of the floating-point rounding mode.
-    double r = std::floor(v);
-    const double frac = v - r; // exact for every finite double
-    if (frac > 0.5 || (frac == 0.5 && std::fmod(r, 2.0) != 0.0))
-        r += 1.0;
-    if (r < -2147483648.0 || r > 2147483647.0)
+    if (!(v > -2147483649.0 && v < 2147483648.0))
         return std::nullopt;
-    return static_cast<std::int32_t>(r);
+    const double r = std::floor(v);
+    const double frac = v - r; // exact for every finite double
+    auto n = static_cast<std::int64_t>(r);
+    if (frac > 0.5 || (frac == 0.5 && (n & 1) != 0))
+        ++n;
+    if (n < INT32_MIN || n > INT32_MAX)
+        return std::nullopt;
+    return static_cast<std::int32_t>(n);
 }
 
 static std::optional<double> roundTo(double v, double scale)

@@ -1,0 +1,255 @@
+#include "formobrab.h"
+
+#include "messages.h"
+#include "paramfile.h"
+#include "qtdialogs.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+
+namespace {
+
+/// The layout is drawn in twips; one device-independent pixel is 15 twips.
+constexpr int kTwipsPerPixel = 15;
+
+constexpr int px(int twips)
+{
+    return twips / kTwipsPerPixel;
+}
+
+/// Room between a button's frame and its caption, pixels.
+constexpr int kCaptionMargin = 3;
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+/// MS Sans Serif bold where the platform has it, otherwise the sans-serif
+/// family of the platform, bold.
+QFont boldFont(double points)
+{
+    QFont font;
+    if (QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif")))
+        font.setFamily(QStringLiteral("MS Sans Serif"));
+    else
+        font.setFamily(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    font.setPointSizeF(points);
+    return font;
+}
+
+struct ButtonPlace {
+    const char* name;
+    int left, top, width, height; // twips
+    double boldPoints;            // 0: the window's default font
+};
+
+// In tab order.
+constexpr ButtonPlace kPlaces[] = {
+    {"VotsNah", 120, 120, 2055, 855, 0},
+    {"VotsKon", 2295, 120, 2025, 855, 0},
+    {"VproNah", 4470, 120, 2085, 855, 0},
+    {"VproKon", 6690, 120, 2055, 855, 0},
+    {"Glvrez", 120, 1200, 2055, 855, 0},
+    {"Hobr", 2400, 1200, 2295, 855, 0},
+    {"Perebor", 7020, 1200, 1695, 855, 9.75},
+    {"Hpog", 4920, 1200, 1800, 855, 0},
+    {"Stan", 7050, 2160, 1740, 630, 9.75},
+    {"Sohr", 4935, 2160, 1935, 630, 9.75},
+    {"Vyhod", 2520, 2160, 2175, 630, 9.75},
+    {"ShFno1", 165, 3000, 2415, 975, 8.25},
+    {"ShFno2", 2880, 3000, 2670, 975, 8.25},
+    {"VychPro", 5895, 3000, 2790, 975, 8.25},
+};
+
+constexpr int kClientWidth = 8820;
+constexpr int kClientHeight = 5445;
+
+} // namespace
+
+CaptionButton::CaptionButton(QWidget* parent)
+    : QPushButton(parent)
+    , label_(new QLabel(this))
+{
+    label_->setWordWrap(true);
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setForegroundRole(QPalette::ButtonText);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void CaptionButton::setCaption(const QString& caption)
+{
+    if (label_->text() != caption) {
+        label_->setText(caption);
+        setAccessibleName(caption);
+    }
+}
+
+QString CaptionButton::caption() const
+{
+    return label_->text();
+}
+
+void CaptionButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!keyHandler) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QString text = event->text();
+    if (text.size() == 1)
+        keyHandler(text.at(0).unicode());
+}
+
+void CaptionButton::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!keyHandler) {
+        QPushButton::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void CaptionButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    label_->setGeometry(rect().adjusted(kCaptionMargin, kCaptionMargin, -kCaptionMargin, -kCaptionMargin));
+}
+
+FormObrab::FormObrab(Dialogs* dialogs, const QString& folder, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , dialogs_(dialogs)
+    , paramPath_(parameterFilePath(folder.toStdString()))
+{
+    if (!dialogs_) {
+        ownDialogs_ = std::make_unique<QtDialogs>(this, qs(msg::kProgramName));
+        dialogs_ = ownDialogs_.get();
+    }
+    setObjectName(QStringLiteral("FormObrab"));
+    setWindowTitle(qs(msg::kWindowTitle));
+    setFixedSize(px(kClientWidth), px(kClientHeight));
+
+    QWidget* previous = nullptr;
+    for (const ButtonPlace& place : kPlaces) {
+        auto* b = new CaptionButton(this);
+        b->setObjectName(QString::fromLatin1(place.name));
+        b->setGeometry(px(place.left), px(place.top), px(place.width), px(place.height));
+        if (place.boldPoints > 0)
+            b->setFont(boldFont(place.boldPoints));
+        b->setAutoDefault(false);
+        if (previous)
+            setTabOrder(previous, b);
+        previous = b;
+    }
+    for (int i = 0; i < ParObr::kCount; ++i) {
+        paramButtons_[i] = button(parameterButtonName(i));
+        paramButtons_[i]->keyHandler = [this, i](int code) { parameterKey(i, code); };
+    }
+    Perebor_ = button("Perebor");
+    Stan_ = button("Stan");
+    Sohr_ = button("Sohr");
+    Vyhod_ = button("Vyhod");
+    ShFno1_ = button("ShFno1");
+    ShFno2_ = button("ShFno2");
+    VychPro_ = button("VychPro");
+
+    Stan_->setCaption(qs(msg::kCaptionStan));
+    Sohr_->setCaption(qs(msg::kCaptionSohr));
+    Vyhod_->setCaption(qs(msg::kCaptionVyhod));
+    ShFno1_->setCaption(qs(msg::kCaptionShFno1));
+    ShFno2_->setCaption(qs(msg::kCaptionShFno2));
+    VychPro_->setCaption(qs(msg::kCaptionVychPro));
+
+    connect(Perebor_, &QPushButton::clicked, this, [this] {
+        editor_.Perebor();
+        showState();
+    });
+    connect(Stan_, &QPushButton::clicked, this, [this] {
+        editor_.Stan();
+        showState();
+    });
+    connect(Sohr_, &QPushButton::clicked, this, [this] { Sohr_Click(); });
+    connect(Vyhod_, &QPushButton::clicked, this, &QWidget::close);
+    connect(ShFno1_, &QPushButton::clicked, this, [this] { ShFno1_Click(); });
+    connect(ShFno2_, &QPushButton::clicked, this, [this] { ShFno2_Click(); });
+    connect(VychPro_, &QPushButton::clicked, this, [this] { VychPro_Click(); });
+
+    Form_Load();
+    paramButtons_[0]->setFocus();
+}
+
+FormObrab::~FormObrab() = default;
+
+CaptionButton* FormObrab::button(const char* name) const
+{
+    return findChild<CaptionButton*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+void FormObrab::Form_Load()
+{
+    centreOnScreen();
+    obr_.par = ParObr{};
+    editor_.Sost = kSostIncrease;
+    editor_.pereborCaption = msg::kIncrease;
+    Загрузить_параметры(paramPath_, obr_.par, editor_.sohrEnabled, *dialogs_);
+    editor_.Обновление_кнопок();
+    showState();
+}
+
+void FormObrab::centreOnScreen()
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->geometry();
+    const QSize outer = frameGeometry().size();
+    move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+}
+
+void FormObrab::showState()
+{
+    for (int i = 0; i < ParObr::kCount; ++i)
+        paramButtons_[i]->setCaption(qs(editor_.captions[i]));
+    Perebor_->setCaption(qs(editor_.pereborCaption));
+    Sohr_->setEnabled(editor_.sohrEnabled);
+    ShFno1_->setEnabled(obr_.shFno1Enabled);
+    ShFno2_->setEnabled(obr_.shFno2Enabled);
+    VychPro_->setEnabled(obr_.vychProEnabled);
+}
+
+void FormObrab::parameterKey(int i, int code)
+{
+    editor_.keyPress(i, code, *dialogs_);
+    showState();
+}
+
+void FormObrab::Sohr_Click()
+{
+    Сохранить_параметры(paramPath_, obr_.par, editor_.sohrEnabled, *dialogs_);
+    showState();
+}
+
+void FormObrab::ShFno1_Click()
+{
+    obr_.ShFno1(*dialogs_);
+    showState();
+}
+
+void FormObrab::ShFno2_Click()
+{
+    obr_.ShFno2(*dialogs_);
+    showState();
+}
+
+void FormObrab::VychPro_Click()
+{
+    obr_.VychPro(*dialogs_);
+    showState();
+}

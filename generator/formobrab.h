@@ -1,0 +1,83 @@
+#pragma once
+
+#include "dialogs.h"
+#include "obrabotka.h"
+#include "parameters.h"
+
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QLabel;
+
+/// A push button whose caption wraps onto several lines, as QPushButton's own
+/// text does not. With a key handler set, the button takes every key press as
+/// a character code for the handler and does nothing else with it: space does
+/// not click it.
+class CaptionButton : public QPushButton {
+public:
+    explicit CaptionButton(QWidget* parent);
+
+    void setCaption(const QString& caption);
+    QString caption() const;
+    /// The label that shows the caption.
+    QLabel* captionLabel() const { return label_; }
+
+    std::function<void(int code)> keyHandler;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLabel* label_;
+};
+
+/// The generator's window "Обработка следа": the parameter buttons, the
+/// parameter file and the three work steps. The work is done by Obrabotka and
+/// the parameter code; the window shows their state on its buttons.
+class FormObrab : public QWidget {
+    Q_OBJECT
+
+public:
+    /// dialogs: the file dialog and message boxes (Qt's own when null).
+    /// folder: where the parameter file Sohrp.kzx lives.
+    explicit FormObrab(Dialogs* dialogs, const QString& folder, QWidget* parent = nullptr);
+    ~FormObrab() override;
+
+    const Obrabotka& obrabotka() const { return obr_; }
+    const ParamEditor& editor() const { return editor_; }
+    /// The button with the given name ("VotsNah" ... "VychPro").
+    CaptionButton* button(const char* name) const;
+
+private:
+    void Form_Load();
+    void centreOnScreen();
+    /// Shows the captions and enabled states held by the editor and the work.
+    void showState();
+    void parameterKey(int i, int code);
+    void Sohr_Click();
+    void ShFno1_Click();
+    void ShFno2_Click();
+    void VychPro_Click();
+
+    std::unique_ptr<Dialogs> ownDialogs_;
+    Dialogs* dialogs_;
+    std::string paramPath_;
+    Obrabotka obr_;
+    ParamEditor editor_{obr_.par};
+
+    std::array<CaptionButton*, ParObr::kCount> paramButtons_{};
+    CaptionButton* Perebor_ = nullptr;
+    CaptionButton* Stan_ = nullptr;
+    CaptionButton* Sohr_ = nullptr;
+    CaptionButton* Vyhod_ = nullptr;
+    CaptionButton* ShFno1_ = nullptr;
+    CaptionButton* ShFno2_ = nullptr;
+    CaptionButton* VychPro_ = nullptr;
+};

@@ -88,9 +88,116 @@ inline const std::string kCaptionVychPro = "Вычисление програм�
 // Texts of our own for cases the original program left without a message.
 
 // @@ contour preparation and program file
+// A contour of fewer than two points (error style, kTitleBadInput).
+inline const std::string kTooFewPoints = "В контуре меньше двух точек! Контур необходимо поправить.";
+// Two section points of the outer contour at one Y: "...номер 7 (X = 5, Y = 0,5) не определена..."
+// (error style, kTitleBadInput).
+inline const std::string kSameY = "Две точки сечения наружного контура имеют одинаковую координату по Y, высота под точкой внутреннего контура номер ";
+inline const std::string kPointX = " (X = ";
+inline const std::string kPointY = ", Y = ";
+inline const std::string kSameYEnd = ") не определена. Контур необходимо поправить.";
+// A height beyond the rounding range (error style, kTitleBoundary).
+inline const std::string kHeightOutOfRange = "Высота под точкой внутреннего контура номер ";
+inline const std::string kHeightOutOfRangeEnd = ") выходит за пределы ±2147483,647 мм. Контур необходимо поправить.";
+// A coordinate that cannot be rounded to thousandths: "Координата Y в кадре номер 12 ..."
+// (error style, kTitleBoundary).
+inline const std::string kCoordinate = "Координата ";
+inline const std::string kCoordinateFrame = " в кадре номер ";
+inline const std::string kCoordinateNotRoundable = " не может быть записана: она не является числом или выходит за пределы ±2147483,647 мм. Файл не записан.";
+// A file that cannot be written: "Не удалось записать файл /path: Permission denied"
+// (error style, kTitleWriteFailed).
+inline const std::string kTitleWriteFailed = "Ошибка записи файла";
+inline const std::string kWriteFailed = "Не удалось записать файл ";
+inline const std::string kWriteFailedReason = ": ";
 
 // @@ cross-sections and generator
+// The generator's refusals; each ends the run without a program or a file
+// dialog (error style).
+// Machining parameters that only a parameter file can bring (kTitleBadInput).
+inline const std::string kGenBadSagObr = "Недопустимый шаг обработки: он должен быть больше 0 мм. Программа обработки не вычислена.";
+inline const std::string kGenBadSagDir = "Недопустимый шаг в программе: он должен быть больше 0 мм. Программа обработки не вычислена.";
+inline const std::string kGenBadProgib = "Недопустимый прогиб в начале или в конце следа: он должен быть конечным числом. Программа обработки не вычислена.";
+// "След слишком короткий для шага обработки 0,5 мм: от Х = 0 до Х = 0,6 не помещается ..." (kTitleBadInput).
+inline const std::string kGenTooShort1 = "След слишком короткий для шага обработки ";
+inline const std::string kGenTooShort2 = " мм: от Х = ";
+inline const std::string kGenTooShort3 = " до Х = ";
+inline const std::string kGenTooShort4 = " не помещается ни одного сечения. Программа обработки не вычислена.";
+// More frames than 16-bit frame numbers can count (kTitleBoundary).
+inline const std::string kGenTooManyFrames = "Программа обработки получается длиннее 32767 кадров (вместе с точкой отвода). Увеличьте шаг обработки или шаг в программе. Программа обработки не вычислена.";
+// "Сечение при Х = 0,5 шириной 10 мм не делится на шаги по 0,0001 мм: ..." (kTitleBoundary).
+inline const std::string kGenTooManySteps1 = "Сечение при Х = ";
+inline const std::string kGenTooManySteps2 = " шириной ";
+inline const std::string kGenTooManySteps3 = " мм не делится на шаги по ";
+inline const std::string kGenTooManySteps4 = " мм: получается больше 32767 шагов. Увеличьте шаг в программе. Программа обработки не вычислена.";
+// The arc of a cross-section cannot be formed (kTitleProgramFault).
+inline const std::string kGenRootNegative1 = "Дуга сечения при Х = ";
+inline const std::string kGenRootNegative2 = " не строится: под корнем отрицательное число. Программа обработки не вычислена.";
+inline const std::string kGenArcUndefined1 = "Дуга сечения при Х = ";
+inline const std::string kGenArcUndefined2 = " не строится: её точки вышли за пределы допустимых чисел. Программа обработки не вычислена.";
 
 // @@ window, parameters, command line
+// The contact box: author line (ends in a blank), kContactMiddle, contact line.
+inline const std::string kContactAuthor = "Korvel, генератор программ обработки следа из проекта TraceMachining, создан для расчёта программ ";
+inline const std::string kContactLine = "Вопросы и замечания направляйте в трекер задач проекта TraceMachining.";
+// A value too large to be rounded to tenths through a 32-bit integer
+// (kTitleUserWarning); it becomes 214748364,7.
+inline const std::string kLimitMax = "Величина не может быть больше 214748364,7 мм";
+// Caption value of a parameter read from the file that is no finite number.
+inline const std::string kNotANumber = "не число";
+// A parameter file shorter than 58 bytes (plain box):
+// "Файл параметров /opt/korvel/Sohrp.kzx повреждён: в нём 20 байт вместо 58. ..."
+inline const std::string kParamFileShort = "Файл параметров ";
+inline const std::string kParamFileShortMiddle = " повреждён: в нём ";
+inline const std::string kParamFileShortEnd = " байт вместо 58. Недостающие параметры остались по умолчанию.";
+
+// The command-line mode.
+inline const std::string kCliParamsMissing = "Файл параметров не найден: ";
+inline const std::string kCliWritten = "Программа обработки записана в файл ";
+inline const std::string kCliWrittenFrames = ", кадров: ";
+inline const std::string kCliUsagePrefix = "korvel: ";
+inline const std::string kCliUnknownOption = "неизвестный параметр ";
+inline const std::string kCliMissingValue = "нет значения у параметра ";
+inline const std::string kCliRepeated = "параметр задан дважды: ";
+inline const std::string kCliMissingOption = "не задан параметр ";
+inline const std::string kCliUsage =
+    "Использование:\n"
+    "  korvel\n"
+    "  korvel --outer ФАЙЛ --inner ФАЙЛ --program ФАЙЛ [--export ФАЙЛ] [--params ФАЙЛ.kzx]\n"
+    "         [--start-offset ММ] [--end-offset ММ] [--start-deflection ММ] [--end-deflection ММ]\n"
+    "         [--depth ММ] [--step ММ] [--max-step ММ]\n"
+    "  korvel --help\n";
+inline const std::string kCliHelp =
+    "\n"
+    "Без параметров korvel открывает окно \"Обработка следа\".\n"
+    "\n"
+    "С параметрами он работает без окна: считывает файл № 1 (наружный контур) и файл № 2\n"
+    "(внутренний контур), проверяет и корректирует их, вычисляет программу обработки и\n"
+    "записывает её, теми же шагами, что и кнопки окна.\n"
+    "\n"
+    "  --outer ФАЙЛ             файл № 1, наружный контур\n"
+    "  --inner ФАЙЛ             файл № 2, внутренний контур\n"
+    "  --program ФАЙЛ           файл программы обработки; имеющийся файл заменяется\n"
+    "  --export ФАЙЛ            записать и преобразованный внутренний контур\n"
+    "  --params ФАЙЛ.kzx        параметры из файла параметров (как Sohrp.kzx окна)\n"
+    "  --start-offset ММ        величина отступа в начале следа (не меньше 3, обычно 15)\n"
+    "  --end-offset ММ          величина отступа в конце следа (не меньше 3, обычно 20)\n"
+    "  --start-deflection ММ    величина прогиба в начале следа (не меньше 0,2, обычно 2)\n"
+    "  --end-deflection ММ      величина прогиба в конце следа (не меньше 0,2, обычно 3)\n"
+    "  --depth ММ               глубина врезания в тело заготовки (не меньше 0, обычно 3)\n"
+    "  --step ММ                шаг обработки (не меньше 0,1, обычно 0,5)\n"
+    "  --max-step ММ            шаг в программе, max (не меньше 1, обычно 5)\n"
+    "  --help                   эта справка\n"
+    "\n"
+    "Параметры берутся по умолчанию, затем из файла --params, затем из отдельных параметров.\n"
+    "Число пишется с точкой или с запятой. Файл параметров, который не прочитан целиком, и\n"
+    "значение меньше допустимого останавливают работу.\n"
+    "\n"
+    "Каждое сообщение выводится одной строкой в поток ошибок: заголовок, \": \", текст\n"
+    "(заголовок \"Korvel\", если у сообщения его нет). На вопрос о сохранении преобразованного\n"
+    "контура ответ \"Да\", если задан --export, иначе \"Нет\". После записи программы в поток\n"
+    "вывода выводится строка с именем файла и числом кадров.\n"
+    "\n"
+    "Код завершения: 0 - программа записана; 1 - работа остановлена отказом, ошибкой или\n"
+    "отменой; 2 - ошибка в командной строке.\n";
 
 } // namespace msg

@@ -1,0 +1,89 @@
+#include "paramfile.h"
+
+#include "filewrite.h"
+#include "messages.h"
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+
+namespace {
+
+constexpr std::size_t kMarkSize = 2;
+constexpr std::size_t kValueSize = 8;
+
+void putLittleEndian(std::string& out, std::uint64_t bits, std::size_t size)
+{
+    for (std::size_t k = 0; k < size; ++k)
+        out.push_back(static_cast<char>((bits >> (8 * k)) & 0xFF));
+}
+
+std::uint64_t getLittleEndian(std::string_view in, std::size_t offset, std::size_t size)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < size; ++k)
+        bits |= std::uint64_t(static_cast<unsigned char>(in[offset + k])) << (8 * k);
+    return bits;
+}
+
+} // namespace
+
+std::string parameterFilePath(const std::string& folder)
+{
+    if (folder.empty())
+        return "Sohrp.kzx";
+    if (folder.back() == '/')
+        return folder + "Sohrp.kzx";
+    return folder + "/Sohrp.kzx";
+}
+
+std::string encodeParameters(const ParObr& par)
+{
+    std::string bytes;
+    bytes.reserve(kParamFileSize);
+    putLittleEndian(bytes, 1, kMarkSize);
+    for (int i = 0; i < ParObr::kCount; ++i)
+        putLittleEndian(bytes, std::bit_cast<std::uint64_t>(par[i]), kValueSize);
+    return bytes;
+}
+
+ParamLoad Загрузить_параметры(const std::string& path, ParObr& par, bool& sohrEnabled, Dialogs& dialogs)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(path), ec))
+        return ParamLoad::Missing;
+
+    std::string bytes;
+    std::string error;
+    if (!readWholeFile(path, bytes, error)) {
+        dialogs.message(error, MessageStyle::Plain);
+        return ParamLoad::Failed;
+    }
+    // The mark is read and ignored; a value is taken only when the file holds
+    // all of its eight bytes.
+    for (int i = 0; i < ParObr::kCount; ++i) {
+        const std::size_t offset = kMarkSize + kValueSize * static_cast<std::size_t>(i);
+        if (offset + kValueSize > bytes.size())
+            break;
+        par[i] = std::bit_cast<double>(getLittleEndian(bytes, offset, kValueSize));
+    }
+    if (bytes.size() < kParamFileSize) {
+        dialogs.message(msg::kParamFileShort + path + msg::kParamFileShortMiddle + std::to_string(bytes.size())
+                            + msg::kParamFileShortEnd,
+                        MessageStyle::Plain);
+        return ParamLoad::Failed;
+    }
+    sohrEnabled = false;
+    return ParamLoad::Loaded;
+}
+
+bool Сохранить_параметры(const std::string& path, const ParObr& par, bool& sohrEnabled, Dialogs& dialogs)
+{
+    sohrEnabled = false;
+    std::string error;
+    if (!replaceFile(path, encodeParameters(par), error)) {
+        dialogs.message(error, MessageStyle::Plain);
+        return false;
+    }
+    return true;
+}

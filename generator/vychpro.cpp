@@ -1,0 +1,203 @@
+#include "obrabotka.h"
+
+#include "geometry.h"
+#include "messages.h"
+#include "numtext.h"
+#include "programfile.h"
+#include "rounding.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// Most frames a program may have: frame numbers and Nok are 16-bit.
+constexpr std::int32_t kMaxFrames = 32767;
+
+/// The number of a value in a message, rounded to thousandths like a coordinate of the program file.
+std::string roundedText(double v)
+{
+    const auto r = roundThousandths(v);
+    return numberText(r ? *r : v);
+}
+
+} // namespace
+
+bool Obrabotka::VychPro(Dialogs& dialogs)
+{
+    // A run that stops leaves no program behind, only its message.
+    Nok = 0;
+    MasPX.clear();
+    MasPY.clear();
+    MasPZ.clear();
+    StrP.clear();
+
+    // Parameters as they are now; StNah and StKon took effect through KorXN
+    // and KorXK when file no. 2 was read.
+    const double ProNah = par.ProNah;
+    const double ProKon = par.ProKon;
+    const double SagObr = par.SagObr;
+    const double SagDir = par.SagDir;
+
+    auto stop = [&](const std::string& text, const std::string& title) {
+        dialogs.message(text, MessageStyle::Error, title);
+        return false;
+    };
+    // Only a parameter file can bring such values; the keys keep them sane.
+    if (!(SagObr > 0) || !std::isfinite(SagObr))
+        return stop(msg::kGenBadSagObr, msg::kTitleBadInput);
+    if (!(SagDir > 0) || !std::isfinite(SagDir))
+        return stop(msg::kGenBadSagDir, msg::kTitleBadInput);
+    if (!std::isfinite(ProNah) || !std::isfinite(ProKon))
+        return stop(msg::kGenBadProgib, msg::kTitleBadInput);
+
+    // The corrected inner contour (MasVX, MasVY, MasVZ, KVo); the name V
+    // belongs to the deflection below.
+    const Contour& inner = this->V;
+
+    // Working values of the run, carried from one cross-section to the next:
+    // a failed lookup or circle leaves those of the cross-section before.
+    double X = 0, Yvr1 = 0, Zvr1 = 0, Yvr2 = 0, Zvr2 = 0, V = 0;
+    double Ys = 0, Zs = 0, R = 0, Y0 = 0, Z0 = 0, Sh = 0, Yn = 0, Yk = 0;
+    std::int16_t N = 0;
+    std::int16_t Kpro = 0;
+    double Vpro = 0, Xpro = 0;
+
+    std::vector<double> px, py, pz;
+    px.reserve(1000);
+    py.reserve(1000);
+    pz.reserve(1000);
+    auto append = [&](double x, double y, double z) {
+        px.push_back(x);
+        py.push_back(y);
+        pz.push_back(z);
+    };
+
+    // C1 to C7 for the cross-section at X, then the checks that its points
+    // can be formed and still fit the program with its retract point.
+    auto crossSection = [&]() {
+        ВыдачаY1Z1Y2Z2(dialogs, X, Yvr1, Zvr1, Yvr2, Zvr2, inner.X, inner.Y, inner.Z, inner.count);
+        Вычисление_прогиба(dialogs, V, VrMin, VrMax, KorXN, ProNah, KorXK, ProKon, X);
+        if (V > ProNah + 0.001 && V > ProKon + 0.001) {
+            if (Kpro == 0)
+                dialogs.message(msg::kDeflectionTooLarge + numberText(V), MessageStyle::Information,
+                                msg::kTitleBadWork);
+            // The first failing cross-section sets the maximum; a later one
+            // replaces it only with a larger deflection.
+            if (Kpro == 0 || V > Vpro) {
+                Vpro = V;
+                Xpro = X;
+            }
+            ++Kpro;
+        }
+        Выч3Точки(dialogs, Ys, Zs, Yvr1, Zvr1, Yvr2, Zvr2, V);
+        ВычпарамОкружности(dialogs, R, Y0, Z0, Yvr1, Zvr1, Yvr2, Zvr2, Ys, Zs);
+        const double a = std::fabs(Yvr1 - Yvr2);
+        if (!(a / SagDir < kMaxStepRatio))
+            return stop(msg::kGenTooManySteps1 + numberText(X) + msg::kGenTooManySteps2 + numberText(a) +
+                            msg::kGenTooManySteps3 + numberText(SagDir) + msg::kGenTooManySteps4,
+                        msg::kTitleBoundary);
+        ВычШагаТек(Sh, N, Yvr1, Yvr2, SagDir);
+        if (Yvr2 > Yvr1) {
+            Yn = Yvr1;
+            Yk = Yvr2;
+        } else {
+            Yn = Yvr2;
+            Yk = Yvr1;
+        }
+        const std::int32_t frames = std::int32_t(px.size()) + (px.empty() ? 1 : 0) + N + 2 + 1;
+        if (frames > kMaxFrames)
+            return stop(msg::kGenTooManyFrames, msg::kTitleBoundary);
+        return true;
+    };
+
+    // Z of the arc above Y. A root of a tiny negative, left by rounding where
+    // the arc meets the chord's ends, is taken as zero; a larger one means
+    // the circle does not pass through this cross-section.
+    bool arcFailed = false;
+    auto arcZ = [&](double Y) {
+        double q = R - (Y - Y0) * (Y - Y0);
+        if (q < 0 && q >= -1e-9 * R)
+            q = 0;
+        if (!(q >= 0)) {
+            arcFailed = true;
+            if (std::isnan(q))
+                stop(msg::kGenArcUndefined1 + numberText(X) + msg::kGenArcUndefined2, msg::kTitleProgramFault);
+            else
+                stop(msg::kGenRootNegative1 + numberText(X) + msg::kGenRootNegative2, msg::kTitleProgramFault);
+            return 0.0;
+        }
+        const double Z = Z0 + std::sqrt(q);
+        if (!std::isfinite(Z)) {
+            arcFailed = true;
+            stop(msg::kGenArcUndefined1 + numberText(X) + msg::kGenArcUndefined2, msg::kTitleProgramFault);
+        }
+        return Z;
+    };
+    auto arcPoint = [&](double Y) {
+        const double Z = arcZ(Y);
+        if (arcFailed)
+            return false;
+        append(X, Y, Z);
+        return true;
+    };
+
+    X = VrMin;
+    for (;;) {
+        X = X + SagObr;
+        if (X + 0.2 > VrMax)
+            break;
+        if (!crossSection())
+            return false;
+        if (px.empty())
+            append(X, Yn, VrZmin + 60);
+        const std::int32_t n = N;
+        for (std::int32_t j = 0; j <= n; ++j)
+            if (!arcPoint(j * Sh + Yn))
+                return false;
+        if (!arcPoint(Yk))
+            return false;
+
+        X = X + SagObr;
+        if (X + 0.2 > VrMax)
+            break;
+        if (!crossSection())
+            return false;
+        const std::int32_t m = N;
+        for (std::int32_t j = 0; j <= m; ++j)
+            if (!arcPoint(Yk - j * Sh))
+                return false;
+        if (!arcPoint(Yn))
+            return false;
+    }
+    if (px.empty())
+        return stop(msg::kGenTooShort1 + numberText(SagObr) + msg::kGenTooShort2 + numberText(VrMin) +
+                        msg::kGenTooShort3 + numberText(VrMax) + msg::kGenTooShort4,
+                    msg::kTitleBadInput);
+    append(px.back(), py.back(), pz.back() + 80);
+
+    const auto count = static_cast<std::int16_t>(px.size());
+    MasPX = std::move(px);
+    MasPY = std::move(py);
+    MasPZ = std::move(pz);
+    MasPX.shrink_to_fit();
+    MasPY.shrink_to_fit();
+    MasPZ.shrink_to_fit();
+    if (!formatProgram(dialogs, MasPX, MasPY, MasPZ, StrP)) {
+        MasPX.clear();
+        MasPY.clear();
+        MasPZ.clear();
+        StrP.clear();
+        return false;
+    }
+    Nok = count;
+
+    if (Kpro != 0)
+        dialogs.message(msg::kSummary1 + std::to_string(Kpro) + msg::kSummary2 + roundedText(Xpro) + msg::kSummary3 +
+                            roundedText(Vpro),
+                        MessageStyle::Information, msg::kTitleBadWork);
+
+    return writeProgramFile(dialogs, StrP) == WriteOutcome::Written;
+}

@@ -1,0 +1,250 @@
+// Cross-section geometry: the side points, the deflection law, the third
+// point, the circle and the Y steps, with their failures.
+
+#include "geometry.h"
+#include "messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Values the outputs hold on entry, to see which ones a procedure wrote.
+constexpr double kS1 = 111, kS2 = 222, kS3 = 333, kS4 = 444;
+
+struct Pt {
+    double x, y, z;
+};
+
+// ---------------------------------------------------------------- lookup
+
+struct LookupCase {
+    const char* name;
+    std::vector<Pt> contour;
+    double X;
+    std::int32_t K;  // -1: the number of points
+    double Yvr1, Zvr1, Yvr2, Zvr2;
+    int failedF;  // -1: no message
+};
+
+// A quadrilateral run from its smallest X along the lower side and back.
+const std::vector<Pt> kQuad = {{0, -4, 0}, {10, -6, 2}, {10, 6, 4}, {0, 4, 6}, {0, -4, 0}};
+// A diamond whose vertices at X = 5 lie inside its X range.
+const std::vector<Pt> kDiamond = {{0, 0, 0}, {5, -3, 1}, {10, 0, 2}, {5, 3, 3}, {0, 0, 0}};
+// A zigzag that meets the plane X = 5 four times.
+const std::vector<Pt> kZigzag = {{0, 0, 0}, {10, 1, 1}, {0, 2, 2}, {10, 3, 3}, {0, 4, 4}, {0, 0, 0}};
+
+class LookupTest : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(LookupTest, FindsTheFirstTwoHitsOrKeepsTheOutputs)
+{
+    const LookupCase& c = GetParam();
+    std::vector<double> mx, my, mz;
+    for (const Pt& p : c.contour) {
+        mx.push_back(p.x);
+        my.push_back(p.y);
+        mz.push_back(p.z);
+    }
+    const std::int32_t K = c.K < 0 ? std::int32_t(c.contour.size()) : c.K;
+    double Yvr1 = kS1, Zvr1 = kS2, Yvr2 = kS3, Zvr2 = kS4;
+    ScriptedDialogs dialogs;
+
+    ВыдачаY1Z1Y2Z2(dialogs, c.X, Yvr1, Zvr1, Yvr2, Zvr2, mx, my, mz, K);
+
+    EXPECT_EQ(Yvr1, c.Yvr1);
+    EXPECT_EQ(Zvr1, c.Zvr1);
+    EXPECT_EQ(Yvr2, c.Yvr2);
+    EXPECT_EQ(Zvr2, c.Zvr2);
+    if (c.failedF < 0) {
+        EXPECT_TRUE(dialogs.shown.empty());
+    } else {
+        const std::vector<ShownMessage> expected = {
+            {"Неопределена вторая точка для построения! (Программа ВыдачаY1Z1Y2Z2)   F = " + std::to_string(c.failedF),
+             MessageStyle::Information, "Недопустимая ошибка в программе!"}};
+        EXPECT_EQ(dialogs.shown, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LookupTest,
+    testing::Values(
+        LookupCase{"TwoSegmentsInIndexOrder", kQuad, 2.5, -1, -4.5, 0.5, 4.5, 5.5, -1},
+        LookupCase{"VertexInsideTheRangeCountsOnce", kDiamond, 5, -1, -3, 1, 3, 3, -1},
+        LookupCase{"TurningVertexAloneGivesF1", kDiamond, 0, -1, 0, 0, kS3, kS4, 1},
+        LookupCase{"FarTurningVertexAloneGivesF1", kDiamond, 10, -1, 0, 2, kS3, kS4, 1},
+        LookupCase{"BeyondTheContourGivesF0", kDiamond, 12, -1, kS1, kS2, kS3, kS4, 0},
+        LookupCase{"FourCrossingsGiveTheFirstTwo", kZigzag, 5, -1, 0.5, 0.5, 1.5, 1.5, -1},
+        LookupCase{"OnePointIsNoPolyline", kQuad, 0, 1, kS1, kS2, kS3, kS4, 0},
+        LookupCase{"LevelEndGivesBothOfItsPoints", kQuad, 0, -1, -4, 0, 4, 6, -1},
+        LookupCase{"LastPointIsNotTestedByItself", kQuad, 0, 4, -4, 0, kS3, kS4, 1},
+        LookupCase{"CountBeyondTheArraysReadsOnlyThePoints", kQuad, 2.5, 1000, -4.5, 0.5, 4.5, 5.5, -1}),
+    [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ deflection
+
+struct DeflectionCase {
+    const char* name;
+    double Xmin, Xmax, Xn, Zn, Xk, Zk, Xt;
+    std::optional<double> V;  // nullopt: the message, V unchanged
+};
+
+class DeflectionTest : public testing::TestWithParam<DeflectionCase> {};
+
+TEST_P(DeflectionTest, GivesTheValueBitForBit)
+{
+    const DeflectionCase& c = GetParam();
+    double V = kS1;
+    ScriptedDialogs dialogs;
+
+    Вычисление_прогиба(dialogs, V, c.Xmin, c.Xmax, c.Xn, c.Zn, c.Xk, c.Zk, c.Xt);
+
+    if (c.V) {
+        EXPECT_EQ(V, *c.V);
+        EXPECT_TRUE(dialogs.shown.empty());
+    } else {
+        EXPECT_EQ(V, kS1);
+        const std::vector<ShownMessage> expected = {
+            {"Координата Х вышла за пределы контура! Это недопустимо.(Вычисление прогиба)", MessageStyle::Information,
+             "Сообщение об ошибке."}};
+        EXPECT_EQ(dialogs.shown, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeflectionTest,
+    testing::Values(
+        DeflectionCase{"StartIsZero", 0, 100, 15, 2, 80, 3, 0, 0.0},
+        DeflectionCase{"StartParabola", 0, 100, 15, 2, 80, 3, 7.5, 1.5},
+        DeflectionCase{"TopOfStartIsZn", 0, 100, 15, 2, 80, 3, 15, 2.0},
+        DeflectionCase{"LinearPart", 0, 100, 15, 2, 80, 3, 47.5, 2.5},
+        DeflectionCase{"TopOfEndIsZk", 0, 100, 15, 2, 80, 3, 80, 3.0},
+        // The coefficient form, not the closed form's 2.25.
+        DeflectionCase{"EndParabolaCoefficientForm", 0, 100, 15, 2, 80, 3, 90, 2.250000000000007},
+        DeflectionCase{"EndIsZero", 0, 100, 15, 2, 80, 3, 100, 0.0},
+        // A trace shorter than both offsets: start parabola up to Xn, end parabola beyond.
+        DeflectionCase{"OverlapBelowXn", 0, 20, 15, 2, 5, 3, 10, 1.7777777777777777},
+        DeflectionCase{"OverlapAtXn", 0, 20, 15, 2, 5, 3, 15, 2.0},
+        DeflectionCase{"OverlapAboveXn", 0, 20, 15, 2, 5, 3, 17.5, 0.916666666666667},
+        DeflectionCase{"BelowTheTrace", 0, 100, 15, 2, 80, 3, -0.5, std::nullopt},
+        DeflectionCase{"BeyondTheTrace", 0, 100, 15, 2, 80, 3, 100.5, std::nullopt},
+        DeflectionCase{"NotANumber", 0, 100, 15, 2, 80, 3, NAN, std::nullopt}),
+    [](const testing::TestParamInfo<DeflectionCase>& info) { return std::string(info.param.name); });
+
+// ----------------------------------------------------------- third point
+
+struct ThirdPointCase {
+    const char* name;
+    double Y1, Z1, Y2, Z2, V;
+    double Ys, Zs;
+    bool fails;
+};
+
+class ThirdPointTest : public testing::TestWithParam<ThirdPointCase> {};
+
+TEST_P(ThirdPointTest, LiesVAboveTheMiddleOfTheChord)
+{
+    const ThirdPointCase& c = GetParam();
+    double Ys = kS1, Zs = kS2;
+    ScriptedDialogs dialogs;
+
+    Выч3Точки(dialogs, Ys, Zs, c.Y1, c.Z1, c.Y2, c.Z2, c.V);
+
+    EXPECT_EQ(Ys, c.Ys);
+    EXPECT_EQ(Zs, c.Zs);
+    std::vector<ShownMessage> expected;
+    if (c.fails)
+        expected.push_back({"Произошло деление на ноль в п/п Выч3Точки", MessageStyle::Information,
+                            "Недопустимая ошибка в программе"});
+    EXPECT_EQ(dialogs.shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThirdPointTest,
+    testing::Values(ThirdPointCase{"LevelChord", 0, 0, 10, 0, 1, 5, 1, false},
+                    ThirdPointCase{"LevelChordReversed", 10, 0, 0, 0, 1, 5, 1, false},
+                    ThirdPointCase{"RisingChordPerpendicular", 0, 0, 6, 8, 5, -1, 7, false},
+                    ThirdPointCase{"RisingChordReversedIsMirrored", 6, 8, 0, 0, 5, 7, 7, false},
+                    ThirdPointCase{"NoDeflectionIsTheMiddle", 0, 0, 10, 0, 0, 5, 0, false},
+                    ThirdPointCase{"PointsCoincide", 3, 4, 3, 4, 1, kS1, kS2, true}),
+    [](const testing::TestParamInfo<ThirdPointCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- circle
+
+struct CircleCase {
+    const char* name;
+    double Y1, Z1, Y2, Z2, Yc, Zc;
+    double R, Y0, Z0;
+    int failure;  // 0 none, 1 or 2: the message of that number
+};
+
+class CircleTest : public testing::TestWithParam<CircleCase> {};
+
+TEST_P(CircleTest, GivesCentreAndSquaredRadius)
+{
+    const CircleCase& c = GetParam();
+    double R = kS1, Y0 = kS2, Z0 = kS3;
+    ScriptedDialogs dialogs;
+
+    ВычпарамОкружности(dialogs, R, Y0, Z0, c.Y1, c.Z1, c.Y2, c.Z2, c.Yc, c.Zc);
+
+    EXPECT_EQ(R, c.R);
+    EXPECT_EQ(Y0, c.Y0);
+    EXPECT_EQ(Z0, c.Z0);
+    std::vector<ShownMessage> expected;
+    if (c.failure != 0)
+        expected.push_back({"В программе ВычпарамОкружности произошло деление на 0. Это недопустимо(" +
+                                std::to_string(c.failure) + ")",
+                            MessageStyle::Information, "Ошибка в программе"});
+    EXPECT_EQ(dialogs.shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CircleTest,
+    testing::Values(CircleCase{"ThroughThreePoints", 0, 0, 10, 0, 5, 1, 169, 5, -12, 0},
+                    CircleCase{"CollinearFailsFirst", 0, 0, 10, 0, 5, 0, kS1, kS2, kS3, 1},
+                    // Nearly on one line: D1 keeps a rounding residue, D2 is exactly 0,
+                    // so Y0 is written and Z0 and R are not.
+                    CircleCase{"SecondDivisorZeroWritesOnlyY0", 23.029, -88.601, 22.66, -88.161, 22.7707,
+                               -88.29299999999999, kS1, -4288259504608.0, kS3, 2}),
+    [](const testing::TestParamInfo<CircleCase>& info) { return std::string(info.param.name); });
+
+// ----------------------------------------------------------------- steps
+
+struct StepCase {
+    const char* name;
+    double Y1, Y2, Zad;
+    double Sh;
+    std::int16_t N;
+};
+
+class StepTest : public testing::TestWithParam<StepCase> {};
+
+TEST_P(StepTest, CutsTheExtentIntoEqualSteps)
+{
+    const StepCase& c = GetParam();
+    double Sh = kS1;
+    std::int16_t N = 99;
+
+    ВычШагаТек(Sh, N, c.Y1, c.Y2, c.Zad);
+
+    EXPECT_EQ(Sh, c.Sh);
+    EXPECT_EQ(N, c.N);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StepTest,
+    testing::Values(StepCase{"BelowFiveStepsGivesFiveIntervals", 0, 20, 5, 4, 4},
+                    StepCase{"FiveStepsJumpsToSevenIntervals", 0, 25, 5, 25.0 / 7, 6},
+                    StepCase{"ReversedPointsSameSteps", 25, 0, 5, 25.0 / 7, 6},
+                    StepCase{"ZeroExtent", 3, 3, 5, 0, 4},
+                    StepCase{"LargestCountThatFits", 0, 32765.5, 1, 32765.5 / 32767, 32766},
+                    // The interval count would leave 16 bits: nothing is written.
+                    StepCase{"CountBeyond16BitsWritesNothing", 0, 32766, 1, kS1, 99},
+                    StepCase{"ZeroStepWritesNothing", 0, 10, 0, kS1, 99}),
+    [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
+} // namespace

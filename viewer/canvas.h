@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// A colour as red, green and blue from 0 to 255.
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+inline constexpr Rgb kColourGrid{0, 100, 0};
+inline constexpr Rgb kColourFile1{255, 0, 0};
+inline constexpr Rgb kColourFile2{0, 150, 255};
+inline constexpr Rgb kColourText{128, 255, 128};
+inline constexpr Rgb kColourBackground{0, 0, 0};
+
+/// The drawing surface of the window as the renderer sees it.
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    /// Clears the drawing area to the background colour.
+    virtual void clear() = 0;
+    /// Names the drawing coordinates of the four edges; top above bottom turns
+    /// the vertical axis upwards.
+    virtual void setCoordinates(double left, double top, double right, double bottom) = 0;
+    /// A solid one-pixel line between two points in drawing coordinates.
+    virtual void line(double x1, double y1, double x2, double y2, Rgb colour) = 0;
+    /// Moves the text position to a point in drawing coordinates.
+    virtual void setTextPosition(double x, double y) = 0;
+    /// Writes one line (UTF-8) at the text position in the foreground colour;
+    /// the position then moves to the left edge one text line lower.
+    virtual void textLine(const std::string& text) = 0;
+};
+
+/// A canvas that only records the calls, for tests.
+class RecordingCanvas : public Canvas {
+public:
+    enum class Kind { Clear, Coordinates, Line, TextPosition, Text };
+    struct Op {
+        Kind kind;
+        double a = 0, b = 0, c = 0, d = 0; ///< edges (left, top, right, bottom), line ends or position
+        Rgb colour{};
+        std::string text;
+    };
+    std::vector<Op> ops;
+
+    void clear() override { ops.push_back({Kind::Clear}); }
+    void setCoordinates(double left, double top, double right, double bottom) override
+    {
+        ops.push_back({Kind::Coordinates, left, top, right, bottom});
+    }
+    void line(double x1, double y1, double x2, double y2, Rgb colour) override
+    {
+        ops.push_back({Kind::Line, x1, y1, x2, y2, colour});
+    }
+    void setTextPosition(double x, double y) override { ops.push_back({Kind::TextPosition, x, y}); }
+    void textLine(const std::string& text) override { ops.push_back({Kind::Text, 0, 0, 0, 0, {}, text}); }
+
+    /// The lines recorded in one colour, in order.
+    std::vector<Op> lines(Rgb colour) const
+    {
+        std::vector<Op> out;
+        for (const Op& op : ops)
+            if (op.kind == Kind::Line && op.colour == colour)
+                out.push_back(op);
+        return out;
+    }
+    /// The texts written, in order.
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (const Op& op : ops)
+            if (op.kind == Kind::Text)
+                out.push_back(op.text);
+        return out;
+    }
+};
+
+/// Sends every call to two canvases: the window's picture and a recorder.
+class TeeCanvas : public Canvas {
+public:
+    TeeCanvas(Canvas& first, Canvas& second) : first_(first), second_(second) {}
+    void clear() override { first_.clear(); second_.clear(); }
+    void setCoordinates(double l, double t, double r, double b) override
+    {
+        first_.setCoordinates(l, t, r, b);
+        second_.setCoordinates(l, t, r, b);
+    }
+    void line(double x1, double y1, double x2, double y2, Rgb c) override
+    {
+        first_.line(x1, y1, x2, y2, c);
+        second_.line(x1, y1, x2, y2, c);
+    }
+    void setTextPosition(double x, double y) override { first_.setTextPosition(x, y); second_.setTextPosition(x, y); }
+    void textLine(const std::string& t) override { first_.textLine(t); second_.textLine(t); }
+
+private:
+    Canvas& first_;
+    Canvas& second_;
+};

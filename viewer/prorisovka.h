@@ -1,0 +1,29 @@
+#pragma once
+
+#include "canvas.h"
+#include "viewstate.h"
+
+#include <cstdint>
+
+/// Most lines of file no. 1 that the text display writes.
+inline constexpr std::int32_t kTextLinesShown = 36;
+
+/// Points of file no. 1 or 2 that can be drawn: its point count, never more
+/// than its arrays hold. Every point is drawn, however many there are.
+std::int32_t drawablePoints(const ViewState& s, int file);
+
+/// Clears the area, sets the coordinate system of the current view and draws
+/// the grid.
+void drawFrame(const ViewState& s, Canvas& canvas);
+
+/// The segment from point i - 1 to point i (1-based) of file no. 1 or 2 in
+/// the current projection and the file's colour.
+void drawSegment(const ViewState& s, Canvas& canvas, int file, std::int32_t i);
+
+/// The first lines of file no. 1 as text over the picture, in a coordinate
+/// system of 0 to 100 from the top left corner.
+void drawText(const ViewState& s, Canvas& canvas);
+
+/// The whole picture from the view state: frame and grid, file no. 1, file
+/// no. 2 over it, and the text when the display is on.
+void Prorisovka(const ViewState& s, Canvas& canvas);

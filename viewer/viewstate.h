@@ -1,0 +1,58 @@
+#pragma once
+
+#include "contour.h"
+
+#include <cstdint>
+
+/// Size of the drawing area of the window, in pixels (11280 x 7275 twips).
+inline constexpr int kRisWidth = 752;
+inline constexpr int kRisHeight = 485;
+
+/// The whole state of the viewer: the two files read and the settings of the
+/// view. The window owns one; the renderer, the controls and the animated
+/// drawing work on it.
+struct ViewState {
+    std::int16_t Sost = 1;    ///< direction of the stepping controls: 1 increase, 2 decrease
+    double Shag = 1.1;        ///< zoom step factor, tenths from 1.1 to 2.0
+    double Mah = 1.0;         ///< scale: half-width Sir * Mah, half-height Vys * Mah; > 0
+    double SmeX = 0;          ///< horizontal drawing coordinate at the centre
+    double SmeY = 0;          ///< vertical drawing coordinate at the centre
+    std::int16_t Ns = 1;      ///< 1 nothing read, 2 file no. 1, 3 files no. 1 and no. 2
+    std::int16_t Otob = 1;    ///< text display: 1 off, 2 on
+    std::int32_t Mas1Count = 0; ///< lines of file no. 1 kept
+    std::int32_t KolSt1 = 0;  ///< points of file no. 1
+    std::int32_t Mas2Count = 0; ///< lines of file no. 2 kept
+    std::int32_t KolSt2 = 0;  ///< points of file no. 2
+    double Vys = 100;         ///< half-height of the visible area at Mah 1, millimetres
+    double Koef = 0;          ///< outer width / outer height of the window at start-up
+    double Sir = 0;           ///< half-width of the visible area at Mah 1: Koef * Vys
+    std::int16_t Req = 1;     ///< pause after each animated segment, milliseconds
+    std::int16_t SisKor = 1;  ///< projection: 1 XY, 2 XZ, 3 YZ
+    std::int16_t VyhodZ = 2;  ///< animated drawing: 1 running, 2 asked to stop
+    std::int16_t Peryv = 0;   ///< animated drawing at a pause point: 1 go on, 2 hold
+
+    TextLines Str1;           ///< lines of file no. 1, trimmed, empty ones dropped
+    Contour Mas1;             ///< Mas1X, Mas1Y, Mas1Z as Mas1.X, Mas1.Y, Mas1.Z
+    TextLines Str2;
+    Contour Mas2;             ///< Mas2X, Mas2Y, Mas2Z
+
+    /// Steps 1 and 2 of the start-up: the initial values and the aspect ratio
+    /// from the window's outer size (any unit, the ratio counts).
+    void nachalo(double outerWidth, double outerHeight)
+    {
+        Shag = 1.1;
+        Mah = 1.0;
+        SmeX = 0;
+        SmeY = 0;
+        Vys = 100;
+        Sost = 1;
+        Otob = 1;
+        Ns = 1;
+        Req = 1;
+        SisKor = 1;
+        VyhodZ = 2;
+        // The window's size is kept in single precision.
+        Koef = static_cast<double>(static_cast<float>(outerWidth) / static_cast<float>(outerHeight));
+        Sir = Koef * Vys;
+    }
+};

@@ -77,8 +77,10 @@ void Obrabotka::ShFno2(Dialogs& dialogs)
     if (check.outcome != ContourCheckOutcome::Accepted)
         return;
 
+    const SectionIndex outerSections(N.X, N.count);
     for (int i = 0; i < V.count; ++i) {
-        const std::optional<double> height = KorZ(dialogs, V.X[i], V.Y[i], N.X, N.Y, N.Z, N.count, i + 1);
+        const std::optional<double> height =
+            KorZ(dialogs, V.X[i], V.Y[i], N.X, N.Y, N.Z, N.count, i + 1, &outerSections);
         if (!height)
             return;
         V.Z[i] = *height - par.Vrez;

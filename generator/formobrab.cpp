@@ -203,6 +203,16 @@ void FormObrab::Form_Load()
     showState();
 }
 
+void FormObrab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Only now does the window know its frame: centre its outer size again.
+    if (!shown_) {
+        shown_ = true;
+        centreOnScreen();
+    }
+}
+
 void FormObrab::centreOnScreen()
 {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();

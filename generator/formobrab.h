@@ -55,6 +55,9 @@ public:
     /// The button with the given name ("VotsNah" ... "VychPro").
     CaptionButton* button(const char* name) const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Form_Load();
     void centreOnScreen();
@@ -80,4 +83,5 @@ private:
     CaptionButton* ShFno1_ = nullptr;
     CaptionButton* ShFno2_ = nullptr;
     CaptionButton* VychPro_ = nullptr;
+    bool shown_ = false;
 };

@@ -6,16 +6,48 @@
 #include <cmath>
 #include <string>
 
-void ВыдачаY1Z1Y2Z2(Dialogs& dialogs, const double& X, double& Yvr1, double& Zvr1, double& Yvr2, double& Zvr2,
-                    const std::vector<double>& MasX, const std::vector<double>& MasY, const std::vector<double>& MasZ,
-                    const std::int32_t& K)
+namespace {
+
+/// Points of the contour that exist: a count larger than the arrays would
+/// read past their ends.
+std::int64_t usablePoints(std::int32_t K, const std::vector<double>& MasX, const std::vector<double>& MasY,
+                          const std::vector<double>& MasZ)
 {
-    // A count larger than the arrays would read past their ends: only the
-    // points that exist take part.
-    const std::int64_t n =
-        std::min<std::int64_t>({K, std::int64_t(MasX.size()), std::int64_t(MasY.size()), std::int64_t(MasZ.size())});
+    return std::max<std::int64_t>(
+        0, std::min<std::int64_t>({K, std::int64_t(MasX.size()), std::int64_t(MasY.size()), std::int64_t(MasZ.size())}));
+}
+
+/// The point where segment i (from point i to point i + 1) meets the plane of
+/// X: point i itself when it lies in the plane, else the interpolated point
+/// when X lies strictly between the segment's ends.
+bool sectionPoint(std::int64_t i, double X, const std::vector<double>& MasX, const std::vector<double>& MasY,
+                  const std::vector<double>& MasZ, double& y, double& z)
+{
+    const double x1 = MasX[i];
+    const double x2 = MasX[i + 1];
+    if (x1 == X) {
+        y = MasY[i];
+        z = MasZ[i];
+        return true;
+    }
+    if ((x1 < X && X < x2) || (x1 > X && X > x2)) {
+        z = (MasZ[i + 1] - MasZ[i]) * (X - x1) / (x2 - x1) + MasZ[i];
+        y = (MasY[i + 1] - MasY[i]) * (X - x1) / (x2 - x1) + MasY[i];
+        return true;
+    }
+    return false;
+}
+
+/// The side points found so far; the first goes to (Yvr1, Zvr1), the second to (Yvr2, Zvr2).
+struct Hits {
+    double& Yvr1;
+    double& Zvr1;
+    double& Yvr2;
+    double& Zvr2;
     int F = 0;
-    auto hit = [&](double y, double z) {
+
+    void add(double y, double z)
+    {
         if (F == 0) {
             Yvr1 = y;
             Zvr1 = z;
@@ -24,21 +56,115 @@ void ВыдачаY1Z1Y2Z2(Dialogs& dialogs, const double& X, double& Yvr1, doubl
             Zvr2 = z;
         }
         ++F;
-    };
+    }
+};
+
+void lookupFailed(Dialogs& dialogs, int F)
+{
+    dialogs.message(msg::kLookupFailed + std::to_string(F), MessageStyle::Information, msg::kTitleProgramFault);
+}
+
+} // namespace
+
+void ВыдачаY1Z1Y2Z2(Dialogs& dialogs, const double& X, double& Yvr1, double& Zvr1, double& Yvr2, double& Zvr2,
+                    const std::vector<double>& MasX, const std::vector<double>& MasY, const std::vector<double>& MasZ,
+                    const std::int32_t& K)
+{
+    const std::int64_t n = usablePoints(K, MasX, MasY, MasZ);
+    Hits hits{Yvr1, Zvr1, Yvr2, Zvr2};
+    double y = 0, z = 0;
     for (std::int64_t i = 0; i + 1 < n; ++i) {
-        const double x1 = MasX[i];
-        const double x2 = MasX[i + 1];
-        if (x1 == X) {
-            hit(MasY[i], MasZ[i]);
-        } else if ((x1 < X && X < x2) || (x1 > X && X > x2)) {
-            const double z = (MasZ[i + 1] - MasZ[i]) * (X - x1) / (x2 - x1) + MasZ[i];
-            const double y = (MasY[i + 1] - MasY[i]) * (X - x1) / (x2 - x1) + MasY[i];
-            hit(y, z);
-        }
-        if (F == 2)
+        if (sectionPoint(i, X, MasX, MasY, MasZ, y, z))
+            hits.add(y, z);
+        if (hits.F == 2)
             return;
     }
-    dialogs.message(msg::kLookupFailed + std::to_string(F), MessageStyle::Information, msg::kTitleProgramFault);
+    lookupFailed(dialogs, hits.F);
+}
+
+CrossSectionIndex::CrossSectionIndex(const std::vector<double>& MasX, const std::int32_t& K)
+{
+    const std::int64_t n = std::max<std::int64_t>(0, std::min<std::int64_t>(K, std::int64_t(MasX.size())));
+    if (n < 2)
+        return;
+    xMin_ = xMax_ = MasX[0];
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (!std::isfinite(MasX[i]))
+            return;
+        xMin_ = std::min(xMin_, MasX[i]);
+        xMax_ = std::max(xMax_, MasX[i]);
+    }
+    const std::int64_t segmentCount = n - 1;
+    slices_ = std::size_t(segmentCount);
+    width_ = (xMax_ - xMin_) / double(slices_);
+    if (!(width_ > 0) || !std::isfinite(width_))
+        slices_ = 1;
+
+    // A segment goes into every slice its X range touches. sliceOf never
+    // decreases with x, so a plane of X inside a segment's range finds the
+    // segment in the slice of X. A contour whose segments all span most of
+    // its length would make the lists quadratic: such a one is walked whole.
+    std::vector<std::int64_t> counts(slices_ + 1, 0);
+    std::size_t total = 0;
+    for (std::int64_t i = 0; i < segmentCount; ++i) {
+        const std::size_t lo = sliceOf(std::min(MasX[i], MasX[i + 1]));
+        const std::size_t hi = sliceOf(std::max(MasX[i], MasX[i + 1]));
+        total += hi - lo + 1;
+        if (total > 8 * std::size_t(n) + slices_)
+            return;
+        ++counts[lo];
+        --counts[hi + 1];
+    }
+    starts_.assign(slices_ + 1, 0);
+    std::int64_t running = 0;
+    std::size_t offset = 0;
+    for (std::size_t s = 0; s < slices_; ++s) {
+        running += counts[s];
+        starts_[s] = offset;
+        offset += std::size_t(running);
+    }
+    starts_[slices_] = offset;
+    segments_.resize(total);
+    std::vector<std::size_t> fill(starts_.begin(), starts_.end() - 1);
+    for (std::int64_t i = 0; i < segmentCount; ++i) {
+        const std::size_t lo = sliceOf(std::min(MasX[i], MasX[i + 1]));
+        const std::size_t hi = sliceOf(std::max(MasX[i], MasX[i + 1]));
+        for (std::size_t s = lo; s <= hi; ++s)
+            segments_[fill[s]++] = std::int32_t(i);
+    }
+    points_ = n;
+    indexed_ = true;
+}
+
+std::size_t CrossSectionIndex::sliceOf(double x) const
+{
+    if (slices_ == 1)
+        return 0;
+    const double t = (x - xMin_) / width_;
+    return t >= double(slices_ - 1) ? slices_ - 1 : std::size_t(t);
+}
+
+void CrossSectionIndex::lookup(Dialogs& dialogs, const double& X, double& Yvr1, double& Zvr1, double& Yvr2,
+                          double& Zvr2, const std::vector<double>& MasX, const std::vector<double>& MasY,
+                          const std::vector<double>& MasZ, const std::int32_t& K) const
+{
+    if (!indexed_ || usablePoints(K, MasX, MasY, MasZ) != points_) {
+        ВыдачаY1Z1Y2Z2(dialogs, X, Yvr1, Zvr1, Yvr2, Zvr2, MasX, MasY, MasZ, K);
+        return;
+    }
+    Hits hits{Yvr1, Zvr1, Yvr2, Zvr2};
+    // Outside the contour's X range no segment meets the plane.
+    if (X >= xMin_ && X <= xMax_) {
+        const std::size_t s = sliceOf(X);
+        double y = 0, z = 0;
+        for (std::size_t k = starts_[s]; k < starts_[s + 1]; ++k) {
+            if (sectionPoint(segments_[k], X, MasX, MasY, MasZ, y, z))
+                hits.add(y, z);
+            if (hits.F == 2)
+                return;
+        }
+    }
+    lookupFailed(dialogs, hits.F);
 }
 
 void Вычисление_прогиба(Dialogs& dialogs, double& V, const double& Xmin, const double& Xmax, const double& Xn,

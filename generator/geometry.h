@@ -8,6 +8,7 @@
 
 #include "dialogs.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,36 @@ void ВычпарамОкружности(Dialogs& dialogs, double& R, double& Y
 
 /// The Y step Sh and last step index N that cut the extent from Y1 to Y2 into N + 1 equal steps shorter than Zad.
 void ВычШагаТек(double& Sh, std::int16_t& N, const double& Y1, const double& Y2, const double& Zad);
+
+/// The segments of one contour sorted into slices of X, so that a program of
+/// thousands of cross-sections does not walk the whole contour for each one.
+class CrossSectionIndex {
+public:
+    /// Indexes the first K points of MasX (the contour's X).
+    CrossSectionIndex(const std::vector<double>& MasX, const std::int32_t& K);
+
+    /// ВыдачаY1Z1Y2Z2 on the contour this index was built for: the same points, outputs and message.
+    void lookup(Dialogs& dialogs, const double& X, double& Yvr1, double& Zvr1, double& Yvr2, double& Zvr2,
+                const std::vector<double>& MasX, const std::vector<double>& MasY, const std::vector<double>& MasZ,
+                const std::int32_t& K) const;
+
+    /// False when the contour is walked whole (too few points, values that are not numbers, or
+    /// segments that nearly all span the whole contour).
+    bool indexed() const { return indexed_; }
+
+private:
+    std::size_t sliceOf(double x) const;
+
+    bool indexed_ = false;
+    std::int64_t points_ = 0;
+    double xMin_ = 0;
+    double xMax_ = 0;
+    double width_ = 0;
+    std::size_t slices_ = 0;
+    // Segments of slice s, in increasing order: segments_[starts_[s]] up to segments_[starts_[s + 1]].
+    std::vector<std::size_t> starts_;
+    std::vector<std::int32_t> segments_;
+};
 
 /// Largest Y extent / Zad that ВычШагаТек can divide: floor of it plus 2 intervals must fit 16 bits.
 inline constexpr double kMaxStepRatio = 32766;

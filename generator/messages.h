@@ -114,8 +114,8 @@ inline const std::string kWriteFailedReason = ": ";
 // The generator's refusals; each ends the run without a program or a file
 // dialog (error style).
 // Machining parameters that only a parameter file can bring (kTitleBadInput).
-inline const std::string kGenBadSagObr = "Недопустимый шаг обработки: он должен быть больше 0 мм. Программа обработки не вычислена.";
-inline const std::string kGenBadSagDir = "Недопустимый шаг в программе: он должен быть больше 0 мм. Программа обработки не вычислена.";
+inline const std::string kGenBadSagObr = "Недопустимый шаг обработки: он должен быть конечным числом больше 0 мм. Программа обработки не вычислена.";
+inline const std::string kGenBadSagDir = "Недопустимый шаг в программе: он должен быть конечным числом больше 0 мм. Программа обработки не вычислена.";
 inline const std::string kGenBadProgib = "Недопустимый прогиб в начале или в конце следа: он должен быть конечным числом. Программа обработки не вычислена.";
 // "След слишком короткий для шага обработки 0,5 мм: от Х = 0 до Х = 0,6 не помещается ..." (kTitleBadInput).
 inline const std::string kGenTooShort1 = "След слишком короткий для шага обработки ";

@@ -41,24 +41,24 @@ class RecordingCanvas : public Canvas {
 public:
     enum class Kind { Clear, Coordinates, Line, TextPosition, Text };
     struct Op {
-        Kind kind;
+        Kind kind = Kind::Clear;
         double a = 0, b = 0, c = 0, d = 0; ///< edges (left, top, right, bottom), line ends or position
         Rgb colour{};
         std::string text;
     };
     std::vector<Op> ops;
 
-    void clear() override { ops.push_back({Kind::Clear}); }
+    void clear() override { add(Kind::Clear); }
     void setCoordinates(double left, double top, double right, double bottom) override
     {
-        ops.push_back({Kind::Coordinates, left, top, right, bottom});
+        add(Kind::Coordinates, left, top, right, bottom);
     }
     void line(double x1, double y1, double x2, double y2, Rgb colour) override
     {
-        ops.push_back({Kind::Line, x1, y1, x2, y2, colour});
+        add(Kind::Line, x1, y1, x2, y2).colour = colour;
     }
-    void setTextPosition(double x, double y) override { ops.push_back({Kind::TextPosition, x, y}); }
-    void textLine(const std::string& text) override { ops.push_back({Kind::Text, 0, 0, 0, 0, {}, text}); }
+    void setTextPosition(double x, double y) override { add(Kind::TextPosition, x, y); }
+    void textLine(const std::string& text) override { add(Kind::Text).text = text; }
 
     /// The lines recorded in one colour, in order.
     std::vector<Op> lines(Rgb colour) const
@@ -77,6 +77,19 @@ public:
             if (op.kind == Kind::Text)
                 out.push_back(op.text);
         return out;
+    }
+
+private:
+    Op& add(Kind kind, double a = 0, double b = 0, double c = 0, double d = 0)
+    {
+        Op op;
+        op.kind = kind;
+        op.a = a;
+        op.b = b;
+        op.c = c;
+        op.d = d;
+        ops.push_back(std::move(op));
+        return ops.back();
     }
 };
 

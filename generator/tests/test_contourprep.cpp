@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -210,6 +213,11 @@ TEST(KorZ, HeightOfTheOuterSurface)
     const Contour sidesMeet = makeContour({0, 10, 20, 10, 0}, {0, -5, 0, -5, 0}, {0, 1, 2, 3, 0});
     // Section points a thousandth apart in Y with a steep rise in Z.
     const Contour steep = makeContour({5, 5, 0}, {0, 0.001, 0}, {0, 1000, 0});
+    // Cases where another order of the operations rounds to the neighbouring
+    // thousandth: 0.3 * 0.225 / 0.6 is 0.11250000000000002, and the segment
+    // gives Z1 = 0.195 * 0.1 / 3 = 0.0065000000000000014.
+    const Contour orderHeight = makeContour({5, 5, 0}, {0, 0.6, 0}, {0, 0.225, 0});
+    const Contour orderSegment = makeContour({0, 3, 3, 0, 0}, {0, 0, 1, 1, 0}, {0, 0.195, 0.195, 0, 0});
 
     const struct {
         const char* name;
@@ -224,6 +232,8 @@ TEST(KorZ, HeightOfTheOuterSurface)
         {"last point not tested by itself", diamond(), 0, 0, 0, {one}},
         {"plane misses the contour", diamond(), 25, 0, 0, {none}},
         {"level far end", levelEnd, 20, 0, 3, {}},
+        {"order of the height formula", orderHeight, 5, 0.3, 0.113, {}},
+        {"order of the interpolation", orderSegment, 0.1, 0, 0.007, {}},
         {"sides meet at one Y",
          sidesMeet,
          10,
@@ -243,10 +253,53 @@ TEST(KorZ, HeightOfTheOuterSurface)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedDialogs dialogs;
-        const std::optional<double> h = KorZ(dialogs, c.X, c.Y, c.outer.X, c.outer.Y, c.outer.Z, c.outer.count, 7);
-        EXPECT_EQ(h, c.height);
-        EXPECT_EQ(dialogs.shown, c.shown);
+        const SectionIndex index(c.outer.X, c.outer.count);
+        for (const SectionIndex* usedIndex : {static_cast<const SectionIndex*>(nullptr), &index}) {
+            ScriptedDialogs dialogs;
+            const std::optional<double> h =
+                KorZ(dialogs, c.X, c.Y, c.outer.X, c.outer.Y, c.outer.Z, c.outer.count, 7, usedIndex);
+            EXPECT_EQ(h, c.height);
+            EXPECT_EQ(dialogs.shown, c.shown);
+        }
+    }
+}
+
+TEST(SectionIndex, FindsTheSameSegmentsAsAScanFromTheStart)
+{
+    // Contours with few X values, so that points on the plane, level steps
+    // and turns at every place occur often; some out and back, some zigzag.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> value(0, 6);
+    std::uniform_int_distribution<int> length(0, 30);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<double> X(std::size_t(length(random)));
+        if (round % 2 == 0) {
+            for (double& x : X)
+                x = value(random);
+        } else {
+            std::vector<int> steps(X.size());
+            for (int& s : steps)
+                s = value(random);
+            std::sort(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() / 2));
+            std::sort(steps.begin() + std::ptrdiff_t(steps.size() / 2), steps.end(), std::greater<int>());
+            for (std::size_t i = 0; i < X.size(); ++i)
+                X[i] = steps[i];
+        }
+        const int K = round % 5 == 0 && !X.empty() ? int(X.size()) - 1 : int(X.size());
+        const SectionIndex index(X, K);
+        for (double q = -1; q <= 7; q += 0.5) {
+            int expected[2] = {-1, -1};
+            int F = 0;
+            for (int i = 0; i + 1 < K && F < 2; ++i) {
+                const double a = X[std::size_t(i)], b = X[std::size_t(i + 1)];
+                if (a == q || (a < q && q < b) || (b < q && q < a))
+                    expected[F++] = i;
+            }
+            int found[2] = {-1, -1};
+            ASSERT_EQ(index.find(q, found), F) << "round " << round << " X " << q;
+            for (int f = 0; f < F; ++f)
+                ASSERT_EQ(found[f], expected[f]) << "round " << round << " X " << q;
+        }
     }
 }
 

@@ -248,3 +248,86 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// ---------------------------------------------------------- section index
+
+namespace {
+
+/// Compares the indexed lookup with the plain walk at every X of interest;
+/// true when the index was used rather than the walk.
+bool expectSameLookups(const std::vector<double>& mx, const std::vector<double>& my, const std::vector<double>& mz,
+                       std::int32_t K, const std::vector<double>& xs)
+{
+    const CrossSectionIndex index(mx, K);
+    for (double X : xs) {
+        double a[4] = {kS1, kS2, kS3, kS4};
+        double b[4] = {kS1, kS2, kS3, kS4};
+        ScriptedDialogs plain, indexed;
+        ВыдачаY1Z1Y2Z2(plain, X, a[0], a[1], a[2], a[3], mx, my, mz, K);
+        index.lookup(indexed, X, b[0], b[1], b[2], b[3], mx, my, mz, K);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(a[k], b[k]) << "X = " << X << ", output " << k << ", K = " << K;
+        EXPECT_EQ(plain.shown, indexed.shown) << "X = " << X << ", K = " << K;
+    }
+    return index.indexed();
+}
+
+} // namespace
+
+TEST(CrossSectionIndexTest, FindsWhatTheWalkFindsOnRandomContours)
+{
+    // X on a coarse grid, so that planes often pass through vertices, level
+    // runs and turning points; the contour closes on its first point.
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    int indexedRounds = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int points = 2 + int(next(60));
+        std::vector<double> mx, my, mz;
+        double x = double(next(8)) * 0.5;
+        for (int i = 0; i < points; ++i) {
+            // Odd rounds jump anywhere; even ones walk out and back in small
+            // steps, some of them level, as a contour does.
+            if (round % 2 == 1)
+                x = double(next(21)) * 0.5 - 2;
+            else
+                x += (2 * i < points ? 1 : -1) * double(next(3)) * 0.5;
+            mx.push_back(x);
+            my.push_back(double(next(1000)) / 8);
+            mz.push_back(double(next(1000)) / 16);
+        }
+        if (round % 3 != 0) {
+            mx.push_back(mx[0]);
+            my.push_back(my[0]);
+            mz.push_back(mz[0]);
+        }
+        std::vector<double> xs = {-100, 100, NAN};
+        for (double p = -2.5; p <= 20; p += 0.25)
+            xs.push_back(p);
+        const auto size = std::int32_t(mx.size());
+        const std::int32_t K = round % 7 == 0 ? std::int32_t(next(std::uint32_t(size) + 3)) : size;
+        if (expectSameLookups(mx, my, mz, K, xs))
+            ++indexedRounds;
+    }
+    EXPECT_GT(indexedRounds, 200);
+}
+
+TEST(CrossSectionIndexTest, DegenerateContoursFallBackToTheWalk)
+{
+    const std::vector<double> xs = {-1, 0, 0.5, 1, 3, 10};
+    // All points at one X: one slice holds every segment.
+    EXPECT_TRUE(expectSameLookups({1, 1, 1, 1}, {0, 1, 2, 0}, {0, 1, 2, 0}, 4, xs));
+    // Every segment spans the whole contour: too many entries, walked whole.
+    std::vector<double> zx, zy, zz;
+    for (int i = 0; i < 400; ++i) {
+        zx.push_back(i % 2 == 0 ? 0 : 10);
+        zy.push_back(i);
+        zz.push_back(-i);
+    }
+    EXPECT_FALSE(expectSameLookups(zx, zy, zz, 400, xs));
+    // A coordinate that is not a number cannot be sorted into slices.
+    EXPECT_FALSE(expectSameLookups({0, 5, NAN, 5, 0}, {0, -1, 0, 1, 0}, {0, 0, 0, 0, 0}, 5, xs));
+}

@@ -1,0 +1,441 @@
+// Editing the machining parameters by keys, and their file Sohrp.kzx.
+
+#include "messages.h"
+#include "parameters.h"
+#include "paramfile.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+static void PrintTo(const ShownMessage& m, std::ostream* os)
+{
+    *os << "{" << int(m.style) << ", \"" << m.title << "\", \"" << m.text << "\"}";
+}
+
+namespace {
+
+enum Index { StNah, StKon, ProNah, ProKon, Vrez, SagObr, SagDir };
+
+const std::string kWarning = "Предупреждение пользователю";
+
+ShownMessage warning(const std::string& text)
+{
+    return {text, MessageStyle::Information, kWarning};
+}
+
+ShownMessage contactBox()
+{
+    return {contactText(), MessageStyle::Information, "Окно связи с разработчиком"};
+}
+
+// ---------------------------------------------------------------------------
+// Key presses on a parameter button.
+
+struct KeyCase {
+    const char* name;
+    Index param;
+    double start;
+    std::int16_t sost;
+    std::string keys; // character codes, pressed in order
+    double expected;
+    std::vector<ShownMessage> messages;
+    bool sohrAfter; // Sohr starts disabled
+    std::string caption;
+};
+
+class KeyPress : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyPress, ChangesValueCaptionAndSohr)
+{
+    const KeyCase& c = GetParam();
+    ParObr par;
+    ParamEditor editor(par);
+    par[c.param] = c.start;
+    editor.Sost = c.sost;
+    editor.sohrEnabled = false;
+    ScriptedDialogs dialogs;
+
+    for (char key : c.keys)
+        editor.keyPress(c.param, static_cast<unsigned char>(key), dialogs);
+
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(par[c.param]), std::bit_cast<std::uint64_t>(c.expected))
+        << par[c.param] << " instead of " << c.expected;
+    EXPECT_EQ(dialogs.shown, c.messages);
+    EXPECT_EQ(editor.sohrEnabled, c.sohrAfter);
+    EXPECT_EQ(editor.captions[c.param], c.caption);
+    for (int i = 0; i < ParObr::kCount; ++i) {
+        if (i != c.param) {
+            EXPECT_EQ(par[i], ParObr{}[i]) << "parameter " << i << " changed too";
+        }
+    }
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyPress,
+    ::testing::Values(
+        KeyCase{"SpaceIncreasesByOne", StNah, 15, 1, " ", 16, {}, true, "Величина отступа в начале следа = 16 мм"},
+        KeyCase{"OneIncreasesByATenth", SagDir, 5, 1, "1", 5.1, {}, true, "Шаг в программе (max) = 5,1 мм"},
+        KeyCase{"AtTheLimitStaysWithMessage", StKon, 3, 2, " ", 3,
+                {warning("Величина спуска не может быть меньше 3 мм")}, false,
+                "Величина отступа в конце следа = 3 мм"},
+        KeyCase{"DownToTheLimitWithoutMessage", SagObr, 0.5, 2, "1111", 0.1, {}, true, "Шаг обработки = 0,1 мм"},
+        KeyCase{"FifthStepBelowTheLimit", SagObr, 0.5, 2, "11111", 0.1,
+                {warning("Шаг обработки не может быть меньше 0,1 мм")}, true, "Шаг обработки = 0,1 мм"},
+        // 0.3 - 0.1 is 0.19999999999999998: below the limit before rounding.
+        KeyCase{"DifferenceJustBelowTheLimit", ProNah, 0.3, 2, "1", 0.2,
+                {warning("Величина прогиба не может быть меньше 0,2 мм")}, true,
+                "Величина прогиба в начале следа = 0,2 мм"},
+        KeyCase{"SpaceFarBelowTheLimit", ProKon, 1.2, 2, " ", 0.2,
+                {warning("Величина прогиба не может быть меньше 0,2 мм")}, true,
+                "Величина прогиба в конце следа = 0,2 мм"},
+        KeyCase{"ZeroDepthIsAccepted", Vrez, 0.1, 2, "1", 0, {}, true, "Глубина врезания в тело заготовки = 0 мм"},
+        KeyCase{"BelowZeroDepth", Vrez, 0, 2, "1", 0,
+                {warning("Величина врезания не может быть меньше 0 мм")}, false,
+                "Глубина врезания в тело заготовки = 0 мм"},
+        KeyCase{"ProgramStepBelowOne", SagDir, 1.5, 2, " ", 1,
+                {warning("Шаг программы ограничен расстоянием в 1 мм")}, true, "Шаг в программе (max) = 1 мм"},
+        // 15.25 from the file: 152.5 is halfway and goes to the even 152.
+        KeyCase{"EqualsRoundsTieToEven", StNah, 15.25, 1, "=", 15.2, {contactBox()}, true,
+                "Величина отступа в начале следа = 15,2 мм"},
+        KeyCase{"SpaceRoundsTieToEven", ProNah, 2.25, 1, " ", 3.2, {}, true,
+                "Величина прогиба в начале следа = 3,2 мм"},
+        KeyCase{"EqualsLeavesAValueOnTheGrid", StNah, 15, 2, "=", 15, {contactBox()}, false,
+                "Величина отступа в начале следа = 15 мм"},
+        KeyCase{"EqualsCorrectsAValueBelowTheLimit", StNah, 2, 1, "=", 3,
+                {contactBox(), warning("Величина спуска не может быть меньше 3 мм")}, true,
+                "Величина отступа в начале следа = 3 мм"},
+        KeyCase{"NotANumberFromTheFileBecomesTheLimit", SagObr, kNaN, 1, " ", 0.1,
+                {warning("Шаг обработки не может быть меньше 0,1 мм")}, true, "Шаг обработки = 0,1 мм"},
+        KeyCase{"TooLargeToRoundBecomesTheLargest", StKon, 3e9, 1, "1", kMaxParameter,
+                {warning("Величина не может быть больше 214748364,7 мм")}, true,
+                "Величина отступа в конце следа = 214748364,7 мм"},
+        KeyCase{"InfinityBecomesTheLargest", ProKon, kInf, 2, " ", kMaxParameter,
+                {warning("Величина не может быть больше 214748364,7 мм")}, true,
+                "Величина прогиба в конце следа = 214748364,7 мм"},
+        KeyCase{"LargestStillRounds", Vrez, 214748363.7, 1, " ", kMaxParameter, {}, true,
+                "Глубина врезания в тело заготовки = 214748364,7 мм"}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST(KeyPressIgnored, OtherKeysChangeNothingAndWriteNoCaption)
+{
+    ParObr par;
+    ParamEditor editor(par);
+    editor.sohrEnabled = false;
+    ScriptedDialogs dialogs;
+    // "=" counts on VotsNah only; "2", letters, Enter, Tab, Backspace and
+    // Escape never.
+    const std::vector<std::pair<Index, int>> presses = {
+        {StKon, '='}, {SagDir, '='}, {StNah, '2'}, {ProNah, 'a'}, {ProKon, 'X'},
+        {Vrez, 13},   {SagObr, 9},                          {SagDir, 8},   {StNah, 27},  {StNah, '+'},
+    };
+    for (int i = 0; i < ParObr::kCount; ++i)
+        editor.captions[i] = "unwritten";
+    for (auto [param, code] : presses)
+        editor.keyPress(param, code, dialogs);
+
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(editor.sohrEnabled);
+    for (int i = 0; i < ParObr::kCount; ++i) {
+        EXPECT_EQ(par[i], ParObr{}[i]);
+        EXPECT_EQ(editor.captions[i], "unwritten");
+    }
+}
+
+TEST(KeyPressIgnored, KeyNeverDisablesSohr)
+{
+    ParObr par;
+    ParamEditor editor(par);
+    editor.Sost = kSostDecrease;
+    ScriptedDialogs dialogs;
+    editor.keyPress(StKon, ' ', dialogs); // 20 -> 19
+    editor.keyPress(StKon, ' ', dialogs); // 19 -> 18
+    editor.Perebor();
+    editor.keyPress(StKon, ' ', dialogs); // 18 -> 19
+    editor.keyPress(StKon, ' ', dialogs); // back at 20, Sohr stays enabled
+    EXPECT_EQ(par.StKon, 20);
+    EXPECT_TRUE(editor.sohrEnabled);
+}
+
+// ---------------------------------------------------------------------------
+// Perebor, Stan and the captions.
+
+const std::vector<std::string> kDefaultCaptions = {
+    "Величина отступа в начале следа = 15 мм", "Величина отступа в конце следа = 20 мм",
+    "Величина прогиба в начале следа = 2 мм",  "Величина прогиба в конце следа = 3 мм",
+    "Глубина врезания в тело заготовки = 3 мм", "Шаг обработки = 0,5 мм",
+    "Шаг в программе (max) = 5 мм",
+};
+
+TEST(Editor, StartsInIncreaseModeWithTheDefaultCaptions)
+{
+    ParObr par;
+    const ParamEditor editor(par);
+    EXPECT_EQ(editor.Sost, 1);
+    EXPECT_EQ(editor.pereborCaption, "Увеличить");
+    EXPECT_TRUE(editor.sohrEnabled);
+    EXPECT_EQ(std::vector<std::string>(editor.captions.begin(), editor.captions.end()), kDefaultCaptions);
+}
+
+TEST(Editor, PereborTogglesModeAndCaptionOnly)
+{
+    ParObr par;
+    ParamEditor editor(par);
+    editor.sohrEnabled = false;
+    editor.Perebor();
+    EXPECT_EQ(editor.Sost, 2);
+    EXPECT_EQ(editor.pereborCaption, "Уменьшить");
+    editor.Perebor();
+    EXPECT_EQ(editor.Sost, 1);
+    EXPECT_EQ(editor.pereborCaption, "Увеличить");
+    EXPECT_FALSE(editor.sohrEnabled);
+}
+
+TEST(Editor, StanRestoresDefaultsAndEnablesSohrEvenWhenUnchanged)
+{
+    ParObr par;
+    ParamEditor editor(par);
+    editor.sohrEnabled = false;
+    editor.Stan();
+    EXPECT_TRUE(editor.sohrEnabled);
+
+    par = {17.5, 3, 0.2, 9, 0, 1.5, 12};
+    editor.Обновление_кнопок();
+    editor.Perebor();
+    editor.sohrEnabled = false;
+    editor.Stan();
+    for (int i = 0; i < ParObr::kCount; ++i)
+        EXPECT_EQ(par[i], ParObr{}[i]);
+    EXPECT_EQ(std::vector<std::string>(editor.captions.begin(), editor.captions.end()), kDefaultCaptions);
+    EXPECT_TRUE(editor.sohrEnabled);
+    EXPECT_EQ(editor.Sost, 2) << "Stan keeps the editing mode";
+    EXPECT_EQ(editor.pereborCaption, "Уменьшить");
+}
+
+TEST(Editor, UpdateWritesValuesUncheckedAndUnrounded)
+{
+    ParObr par{15.25, 1, -2, 3, 3, 0.05, 5};
+    ParamEditor editor(par);
+    editor.Обновление_кнопок();
+    EXPECT_EQ(editor.captions[StNah], "Величина отступа в начале следа = 15,25 мм");
+    EXPECT_EQ(editor.captions[StKon], "Величина отступа в конце следа = 1 мм");
+    EXPECT_EQ(editor.captions[ProNah], "Величина прогиба в начале следа = -2 мм");
+    EXPECT_EQ(editor.captions[SagObr], "Шаг обработки = 0,05 мм");
+    EXPECT_EQ(par.StKon, 1);
+    EXPECT_EQ(par.SagObr, 0.05);
+}
+
+TEST(Editor, ValueFromTheFileThatIsNoNumberIsShownAsSuch)
+{
+    ParObr par;
+    par.Vrez = kNaN;
+    par.SagDir = -kInf;
+    ParamEditor editor(par);
+    EXPECT_EQ(editor.captions[Vrez], "Глубина врезания в тело заготовки = не число мм");
+    EXPECT_EQ(editor.captions[SagDir], "Шаг в программе (max) = не число мм");
+}
+
+TEST(Editor, ContactBoxNamesTheProgramAndHasTheFixedMiddle)
+{
+    const std::string text = contactText();
+    const std::string middle =
+        "при профилировании замкнутого контура по окружности и для дальнейшей обработки на станке с ЧПУ. ";
+    const auto at = text.find(middle);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(at, 0u);
+    EXPECT_EQ(text[at - 1], ' ') << "the author line ends in a blank";
+    EXPECT_LT(at + middle.size(), text.size()) << "a contact line follows";
+    EXPECT_NE(text.find("Korvel"), std::string::npos);
+    EXPECT_NE(text.find("TraceMachining"), std::string::npos);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// The parameter file.
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "korvel_params_XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string path() const { return path_.string(); }
+
+private:
+    fs::path path_;
+};
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class ParamFile : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = parameterFilePath(dir.path());
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(ParamFile, LivesBesideTheProgram)
+{
+    EXPECT_EQ(parameterFilePath("/opt/korvel"), "/opt/korvel/Sohrp.kzx");
+    EXPECT_EQ(parameterFilePath("/opt/korvel/"), "/opt/korvel/Sohrp.kzx");
+}
+
+TEST_F(ParamFile, DefaultsAreWrittenAsMarkAndSevenLittleEndianDoubles)
+{
+    bool sohr = true;
+    ASSERT_TRUE(Сохранить_параметры(path, ParObr{}, sohr, dialogs));
+    EXPECT_FALSE(sohr);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    const std::string expected = std::string("\x01\x00", 2)
+                                 + std::string("\x00\x00\x00\x00\x00\x00\x2E\x40", 8)  // 15
+                                 + std::string("\x00\x00\x00\x00\x00\x00\x34\x40", 8)  // 20
+                                 + std::string("\x00\x00\x00\x00\x00\x00\x00\x40", 8)  // 2
+                                 + std::string("\x00\x00\x00\x00\x00\x00\x08\x40", 8)  // 3
+                                 + std::string("\x00\x00\x00\x00\x00\x00\x08\x40", 8)  // 3
+                                 + std::string("\x00\x00\x00\x00\x00\x00\xE0\x3F", 8)  // 0.5
+                                 + std::string("\x00\x00\x00\x00\x00\x00\x14\x40", 8); // 5
+    ASSERT_EQ(expected.size(), kParamFileSize);
+    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(encodeParameters(ParObr{}), expected);
+}
+
+TEST_F(ParamFile, SaveAndLoadGiveTheValuesBackBitForBit)
+{
+    ParObr saved{15.25, 0.1 + 0.2, -0.0, 4.9406564584124654e-324, -1e300, 0.30000000000000004, 123456.7};
+    bool sohr = true;
+    ASSERT_TRUE(Сохранить_параметры(path, saved, sohr, dialogs));
+
+    ParObr loaded;
+    sohr = true;
+    EXPECT_EQ(Загрузить_параметры(path, loaded, sohr, dialogs), ParamLoad::Loaded);
+    for (int i = 0; i < ParObr::kCount; ++i)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(loaded[i]), std::bit_cast<std::uint64_t>(saved[i])) << i;
+    EXPECT_FALSE(sohr);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ParamFile, MarkIsIgnoredAndLongerFilesAreReadToTheirFirst58Bytes)
+{
+    ParObr values{4, 5, 6, 7, 8, 9, 10};
+    std::string bytes = encodeParameters(values);
+    bytes[0] = '\x7F';
+    bytes[1] = '\xFF';
+    writeBytes(path, bytes + "trailing bytes");
+
+    ParObr loaded;
+    bool sohr = true;
+    EXPECT_EQ(Загрузить_параметры(path, loaded, sohr, dialogs), ParamLoad::Loaded);
+    for (int i = 0; i < ParObr::kCount; ++i)
+        EXPECT_EQ(loaded[i], values[i]);
+    EXPECT_FALSE(sohr);
+}
+
+TEST_F(ParamFile, MissingFileIsNoFailure)
+{
+    ParObr par;
+    par.StNah = 99;
+    bool sohr = true;
+    EXPECT_EQ(Загрузить_параметры(path, par, sohr, dialogs), ParamLoad::Missing);
+    EXPECT_EQ(par.StNah, 99);
+    EXPECT_TRUE(sohr);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ParamFile, ShortFileKeepsWhatItHoldsWholeAndSaysItIsDamaged)
+{
+    // The mark, StNah whole and 4 bytes of StKon.
+    writeBytes(path, encodeParameters(ParObr{7.5, 8.5, 9.5, 1, 1, 1, 1}).substr(0, 14));
+    ParObr par;
+    bool sohr = true;
+    EXPECT_EQ(Загрузить_параметры(path, par, sohr, dialogs), ParamLoad::Failed);
+    EXPECT_EQ(par.StNah, 7.5);
+    EXPECT_EQ(par.StKon, 20) << "a value cut short keeps its default";
+    EXPECT_EQ(par.ProNah, 2);
+    EXPECT_EQ(par.SagDir, 5);
+    EXPECT_TRUE(sohr);
+    const std::vector<ShownMessage> expected = {
+        {"Файл параметров " + path + " повреждён: в нём 14 байт вместо 58. Недостающие параметры остались по умолчанию.",
+         MessageStyle::Plain, ""}};
+    EXPECT_EQ(dialogs.shown, expected);
+}
+
+TEST_F(ParamFile, EmptyFileIsShortToo)
+{
+    writeBytes(path, "");
+    ParObr par;
+    bool sohr = true;
+    EXPECT_EQ(Загрузить_параметры(path, par, sohr, dialogs), ParamLoad::Failed);
+    EXPECT_EQ(par.StNah, 15);
+    EXPECT_TRUE(sohr);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Файл параметров " + path + " повреждён: в нём 0 байт вместо 58. Недостающие параметры остались по умолчанию.");
+}
+
+TEST_F(ParamFile, UnreadableFileShowsTheSystemsDescription)
+{
+    fs::create_directory(path); // a folder where the file should be
+    ParObr par;
+    bool sohr = true;
+    EXPECT_EQ(Загрузить_параметры(path, par, sohr, dialogs), ParamLoad::Failed);
+    EXPECT_TRUE(sohr);
+    EXPECT_EQ(par.StNah, 15);
+    const std::vector<ShownMessage> expected = {{std::strerror(EISDIR), MessageStyle::Plain, ""}};
+    EXPECT_EQ(dialogs.shown, expected);
+}
+
+TEST_F(ParamFile, SaveReplacesALongerOldFileWhole)
+{
+    writeBytes(path, std::string(200, 'x'));
+    bool sohr = true;
+    ASSERT_TRUE(Сохранить_параметры(path, ParObr{}, sohr, dialogs));
+    EXPECT_EQ(readBytes(path), encodeParameters(ParObr{}));
+}
+
+TEST_F(ParamFile, FailedSaveShowsTheSystemsDescriptionAndStillDisablesSohr)
+{
+    const std::string nowhere = dir.file("no such folder/Sohrp.kzx");
+    bool sohr = true;
+    EXPECT_FALSE(Сохранить_параметры(nowhere, ParObr{}, sohr, dialogs));
+    EXPECT_FALSE(sohr);
+    const std::vector<ShownMessage> expected = {{std::strerror(ENOENT), MessageStyle::Plain, ""}};
+    EXPECT_EQ(dialogs.shown, expected);
+    EXPECT_FALSE(fs::exists(nowhere));
+}
+
+} // namespace

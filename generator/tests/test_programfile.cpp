@@ -1,10 +1,12 @@
 // Frame lines of the program file and their writing.
 
 #include "messages.h"
+#include "numtext.h"
 #include "programfile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <sys/resource.h>
 
 namespace fs = std::filesystem;
@@ -127,6 +130,43 @@ TEST(FormatProgram, RoundsToThousandthsAndWritesPointsWithATrailingPointForWhole
     }
 }
 
+TEST(FormatProgram, WordsAgreeWithTheUsersNumberTextWithPoints)
+{
+    // Reference: the number text shown to the user, comma replaced by a
+    // point, and a point appended when |v - floor(v)| > 0 is false.
+    std::vector<std::int32_t> ns;
+    for (std::int32_t n = -5000; n <= 5000; ++n)
+        ns.push_back(n);
+    std::mt19937 random(20240601);
+    std::uniform_int_distribution<std::int32_t> any(INT32_MIN, INT32_MAX);
+    for (int i = 0; i < 20000; ++i)
+        ns.push_back(any(random));
+    for (std::int32_t n : {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1, 1000000, -999999, 100000000})
+        ns.push_back(n);
+
+    std::vector<double> X, Y, Z;
+    for (std::int32_t n : ns) {
+        X.push_back(double(n) / 1000);
+        Y.push_back(0);
+        Z.push_back(0);
+    }
+    std::vector<std::string> lines;
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(formatProgram(dialogs, X, Y, Z, lines));
+    ASSERT_EQ(lines.size(), ns.size());
+    for (std::size_t i = 0; i < ns.size(); ++i) {
+        const double v = double(ns[i]) / 1000;
+        std::string expected = numberText(v);
+        std::replace(expected.begin(), expected.end(), ',', '.');
+        if (!(std::fabs(v - std::floor(v)) > 0))
+            expected += '.';
+        const std::string& line = lines[i];
+        const std::string word = line.substr(10, line.find(" Y") - 10);  // after "N......1 X"
+        ASSERT_EQ(word, expected) << ns[i];
+        ASSERT_EQ(X[i], v) << ns[i];
+    }
+}
+
 TEST(FormatProgram, BuildsOneLinePerPointInOrder)
 {
     std::vector<double> X{10.5, 10.5, 10.5}, Y{-12.3, -12.3, -9.868}, Z{75, 15.27, 16.004};
@@ -204,22 +244,35 @@ TEST(WriteProgramFile, ReplacesALongerFileWithTheLinesEndedByCrLf)
     EXPECT_EQ(dir.entries(), 1u) << "no temporary file is left behind";
 }
 
-TEST(WriteProgramFile, AFolderThatCannotHoldTheFileGetsAnErrorBox)
+TEST(WriteProgramFile, APathThatCannotBeWrittenGetsAnErrorBox)
 {
     TempDir dir;
-    const std::string notAFolder = dir.file("plain.txt");
-    writeBytes(notAFolder, "old");
-    const std::string path = notAFolder + "/prog.txt";
-
-    ScriptedDialogs dialogs;
-    dialogs.files = {path};
-    EXPECT_EQ(writeProgramFile(dialogs, {"N      1 X0. Y0. Z0."}), WriteOutcome::Failed);
-    const std::vector<ShownMessage> expected{
-        {"Не удалось записать файл " + path + ": " + std::strerror(ENOTDIR), MessageStyle::Error,
-         "Ошибка записи файла"},
+    const std::string plain = dir.file("plain.txt");
+    writeBytes(plain, "old");
+    fs::create_directory(dir.file("folder"));
+    const struct {
+        const char* name;
+        std::string path;
+        int error;
+    } cases[] = {
+        {"folder is a file", plain + "/prog.txt", ENOTDIR},
+        {"missing folder", dir.file("missing/prog.txt"), ENOENT},
+        {"name too long", dir.file(std::string(300, 'n')), ENAMETOOLONG},
+        {"name of a folder", dir.file("folder"), EISDIR},
     };
-    EXPECT_EQ(dialogs.shown, expected);
-    EXPECT_EQ(readBytes(notAFolder), "old");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs dialogs;
+        dialogs.files = {c.path};
+        EXPECT_EQ(writeProgramFile(dialogs, {"N      1 X0. Y0. Z0."}), WriteOutcome::Failed);
+        const std::vector<ShownMessage> expected{
+            {"Не удалось записать файл " + c.path + ": " + std::strerror(c.error), MessageStyle::Error,
+             "Ошибка записи файла"},
+        };
+        EXPECT_EQ(dialogs.shown, expected);
+    }
+    EXPECT_EQ(readBytes(plain), "old");
+    EXPECT_EQ(dir.entries(), 2u) << "nothing new in the folder";
 }
 
 TEST(WriteProgramFile, AFailedWriteLeavesTheOldFileWhole)

@@ -1,0 +1,480 @@
+// The generator's window: layout, keys on the parameter buttons, the
+// parameter file and the order of the three work steps.
+
+#include "commandline.h"
+#include "formobrab.h"
+#include "messages.h"
+#include "paramfile.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <sstream>
+
+namespace {
+
+const QString kExamples = QStringLiteral(EXAMPLES_DIR);
+const std::string kOuter = (kExamples + "/outer.txt").toStdString();
+const std::string kInner = (kExamples + "/inner.txt").toStdString();
+
+const char* const kButtons[] = {"VotsNah", "VotsKon", "VproNah", "VproKon", "Glvrez", "Hobr", "Perebor",
+                                "Hpog",    "Stan",    "Sohr",    "Vyhod",   "ShFno1", "ShFno2", "VychPro"};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+class TestFormObrab : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void frameAndSize();
+    void buttonPlaces_data();
+    void buttonPlaces();
+    void captionsFitTheirButtons();
+    void tabOrderAndInitialFocus();
+    void centredOnTheScreen();
+    void grabShowsTheWholeWindow();
+
+    void spaceEditsTheFocusedValueAndDoesNotClick();
+    void mouseClickOnlyGivesTheFocus();
+    void decreaseToTheLimitThroughTheWindow();
+    void pereborAndStan();
+    void otherKeysChangeNothing();
+
+    void firstStartSavesAndTheNextStartLoads();
+    void shortFileAtStartKeepsSohrEnabled();
+
+    void workflowThroughCancelRefusalAndSuccess();
+    void exportCancelledKeepsTheSecondStep();
+    void wholeRunFromTheButtonsMatchesTheCommandLine();
+    void vyhodAndCloseBoxEndWithoutAQuestion();
+
+private:
+    std::unique_ptr<FormObrab> open();
+    CaptionButton* b(const char* name) const { return window->button(name); }
+    void click(const char* name) { QTest::mouseClick(b(name), Qt::LeftButton); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<FormObrab> window;
+};
+
+std::unique_ptr<FormObrab> TestFormObrab::open()
+{
+    auto w = std::make_unique<FormObrab>(&dialogs, dir->path());
+    w->show();
+    return w;
+}
+
+void TestFormObrab::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    dialogs = ScriptedDialogs();
+    window = open();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestFormObrab::cleanup()
+{
+    window.reset();
+    dir.reset();
+}
+
+void TestFormObrab::frameAndSize()
+{
+    QCOMPARE(window->windowTitle(), QStringLiteral("Обработка следа"));
+    // 8820 x 5445 twips at 15 twips to the pixel, and not resizable.
+    QCOMPARE(window->size(), QSize(588, 363));
+    QCOMPARE(window->minimumSize(), QSize(588, 363));
+    QCOMPARE(window->maximumSize(), QSize(588, 363));
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QCOMPARE(window->findChildren<QPushButton*>().size(), 14);
+}
+
+void TestFormObrab::buttonPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<double>("boldPoints"); // 0: the default font
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("enabled");
+
+    const struct {
+        const char* name;
+        int l, t, w, h;
+        double bold;
+        const char* caption;
+        bool enabled;
+    } rows[] = {
+        {"VotsNah", 120, 120, 2055, 855, 0, "Величина отступа в начале следа = 15 мм", true},
+        {"VotsKon", 2295, 120, 2025, 855, 0, "Величина отступа в конце следа = 20 мм", true},
+        {"VproNah", 4470, 120, 2085, 855, 0, "Величина прогиба в начале следа = 2 мм", true},
+        {"VproKon", 6690, 120, 2055, 855, 0, "Величина прогиба в конце следа = 3 мм", true},
+        {"Glvrez", 120, 1200, 2055, 855, 0, "Глубина врезания в тело заготовки = 3 мм", true},
+        {"Hobr", 2400, 1200, 2295, 855, 0, "Шаг обработки = 0,5 мм", true},
+        {"Perebor", 7020, 1200, 1695, 855, 9.75, "Увеличить", true},
+        {"Hpog", 4920, 1200, 1800, 855, 0, "Шаг в программе (max) = 5 мм", true},
+        {"Stan", 7050, 2160, 1740, 630, 9.75, "Стандарт", true},
+        {"Sohr", 4935, 2160, 1935, 630, 9.75, "Сохранить параметры", true},
+        {"Vyhod", 2520, 2160, 2175, 630, 9.75, "Выход из программы", true},
+        {"ShFno1", 165, 3000, 2415, 975, 8.25, "Считывание файла № 1 (наружный контур)", true},
+        {"ShFno2", 2880, 3000, 2670, 975, 8.25, "Считывание файла № 2 (внутренний контур)", false},
+        {"VychPro", 5895, 3000, 2790, 975, 8.25, "Вычисление программы обработки и сохранение в отдельном файле", false},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r.name) << QString::fromLatin1(r.name) << QRect(r.l, r.t, r.w, r.h) << r.bold
+                              << QString::fromUtf8(r.caption) << r.enabled;
+}
+
+void TestFormObrab::buttonPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    QFETCH(double, boldPoints);
+    QFETCH(QString, caption);
+    QFETCH(bool, enabled);
+
+    CaptionButton* button = b(name.toLatin1().constData());
+    QVERIFY(button);
+    QCOMPARE(button->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+    QCOMPARE(button->caption(), caption);
+    QCOMPARE(button->isEnabled(), enabled);
+    if (boldPoints > 0) {
+        QVERIFY(button->font().bold());
+        QCOMPARE(button->font().pointSizeF(), boldPoints);
+        QCOMPARE(button->captionLabel()->font(), button->font());
+    } else {
+        QCOMPARE(button->font(), window->font());
+    }
+}
+
+void TestFormObrab::captionsFitTheirButtons()
+{
+    // The longest captions the parameter buttons take at the usual values.
+    ParObr wide{188.8, 188.8, 18.8, 18.8, 18.8, 18.8, 18.8};
+    QFile file(q(parameterFilePath(dir->path().toStdString())));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(encodeParameters(wide)));
+    file.close();
+    window = open();
+
+    for (const char* name : kButtons) {
+        const QLabel* label = b(name)->captionLabel();
+        QVERIFY(label->wordWrap());
+        const QRect room = label->contentsRect();
+        const QRect needed = QFontMetrics(label->font()).boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter,
+                                                                      label->text());
+        QVERIFY2(room.contains(needed), qPrintable(QStringLiteral("%1 does not fit: %2x%3 in %4x%5")
+                                                       .arg(label->text())
+                                                       .arg(needed.width())
+                                                       .arg(needed.height())
+                                                       .arg(room.width())
+                                                       .arg(room.height())));
+    }
+}
+
+void TestFormObrab::tabOrderAndInitialFocus()
+{
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(b("VotsNah")));
+    // At once, space on the focused button changes StNah.
+    QTest::keyClick(QApplication::focusWidget(), ' ');
+    QCOMPARE(window->obrabotka().par.StNah, 16.0);
+
+    // Tab walks the buttons in their order (the disabled ones are skipped)
+    // and comes round to the first; Backtab goes back.
+    const QStringList enabledOrder = {"VotsKon", "VproNah", "VproKon", "Glvrez", "Hobr", "Perebor", "Hpog",
+                                      "Stan",    "Sohr",    "Vyhod",   "ShFno1", "VotsNah"};
+    for (const QString& name : enabledOrder) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ShFno1"));
+    QCOMPARE(window->obrabotka().par.StNah, 16.0); // Tab edits nothing
+}
+
+void TestFormObrab::centredOnTheScreen()
+{
+    const QRect screen = window->screen()->geometry();
+    const QRect outer = window->frameGeometry();
+    QVERIFY(qAbs(outer.left() - (screen.width() - outer.width()) / 2) <= 1);
+    QVERIFY(qAbs(outer.top() - (screen.height() - outer.height()) / 2) <= 1);
+}
+
+void TestFormObrab::grabShowsTheWholeWindow()
+{
+    // KORVEL_SCREENSHOT=docs/korvel.png keeps the picture for the README.
+    const QPixmap picture = window->grab();
+    QCOMPARE(picture.deviceIndependentSize().toSize(), QSize(588, 363));
+    const QString keep = qEnvironmentVariable("KORVEL_SCREENSHOT");
+    if (!keep.isEmpty())
+        QVERIFY(picture.save(keep));
+}
+
+void TestFormObrab::spaceEditsTheFocusedValueAndDoesNotClick()
+{
+    CaptionButton* vproKon = b("VproKon");
+    QSignalSpy clicked(vproKon, &QPushButton::clicked);
+    QSignalSpy pressed(vproKon, &QPushButton::pressed);
+    window->button("Sohr")->click(); // saved: Sohr disabled
+    QVERIFY(!b("Sohr")->isEnabled());
+
+    QTest::keyClick(vproKon, ' ');
+    QTest::keyClick(vproKon, '1');
+    QCOMPARE(window->obrabotka().par.ProKon, 4.1);
+    QCOMPARE(vproKon->caption(), QStringLiteral("Величина прогиба в конце следа = 4,1 мм"));
+    QVERIFY(b("Sohr")->isEnabled());
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(pressed.count(), 0);
+    QVERIFY(!vproKon->isDown());
+}
+
+void TestFormObrab::mouseClickOnlyGivesTheFocus()
+{
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    click("Hpog");
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(b("Hpog")));
+    QCOMPARE(window->obrabotka().par.SagDir, 5.0);
+    QCOMPARE(b("Hpog")->caption(), QStringLiteral("Шаг в программе (max) = 5 мм"));
+    QVERIFY(dialogs.shown.empty());
+}
+
+void TestFormObrab::decreaseToTheLimitThroughTheWindow()
+{
+    click("Perebor");
+    QCOMPARE(b("Perebor")->caption(), QStringLiteral("Уменьшить"));
+    for (int k = 0; k < 5; ++k)
+        QTest::keyClick(b("Hobr"), '1');
+    QCOMPARE(window->obrabotka().par.SagObr, 0.1);
+    QCOMPARE(b("Hobr")->caption(), QStringLiteral("Шаг обработки = 0,1 мм"));
+    const std::vector<ShownMessage> expected = {
+        {"Шаг обработки не может быть меньше 0,1 мм", MessageStyle::Information, "Предупреждение пользователю"}};
+    QVERIFY(dialogs.shown == expected);
+}
+
+void TestFormObrab::pereborAndStan()
+{
+    QTest::keyClick(b("VotsKon"), ' ');
+    click("Perebor");
+    click("Sohr");
+    QVERIFY(!b("Sohr")->isEnabled());
+    click("Stan");
+    QCOMPARE(window->obrabotka().par.StKon, 20.0);
+    QCOMPARE(b("VotsKon")->caption(), QStringLiteral("Величина отступа в конце следа = 20 мм"));
+    QVERIFY(b("Sohr")->isEnabled());
+    QCOMPARE(b("Perebor")->caption(), QStringLiteral("Уменьшить"));
+    click("Perebor");
+    QCOMPARE(b("Perebor")->caption(), QStringLiteral("Увеличить"));
+}
+
+void TestFormObrab::otherKeysChangeNothing()
+{
+    click("Sohr");
+    for (char key : {'2', 'a', '=', '-', '\r'})
+        QTest::keyClick(b("VproNah"), key);
+    QTest::keyClick(b("VproNah"), Qt::Key_Return);
+    QTest::keyClick(b("VproNah"), Qt::Key_Up);
+    QCOMPARE(window->obrabotka().par.ProNah, 2.0);
+    QCOMPARE(b("VproNah")->caption(), QStringLiteral("Величина прогиба в начале следа = 2 мм"));
+    QVERIFY(!b("Sohr")->isEnabled());
+    QVERIFY(dialogs.shown.empty());
+
+    // "=" on VotsNah shows the contact box and changes nothing else.
+    QTest::keyClick(b("VotsNah"), '=');
+    QCOMPARE(dialogs.shown.size(), std::size_t(1));
+    QCOMPARE(q(dialogs.shown[0].title), QStringLiteral("Окно связи с разработчиком"));
+    QCOMPARE(dialogs.shown[0].style, MessageStyle::Information);
+    QCOMPARE(window->obrabotka().par.StNah, 15.0);
+    QVERIFY(!b("Sohr")->isEnabled());
+}
+
+void TestFormObrab::firstStartSavesAndTheNextStartLoads()
+{
+    const QString path = q(parameterFilePath(dir->path().toStdString()));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(b("Sohr")->isEnabled());
+    QTest::keyClick(b("VotsNah"), '1');
+    QTest::keyClick(b("Glvrez"), ' ');
+    click("Sohr");
+    QVERIFY(!b("Sohr")->isEnabled());
+    const QByteArray bytes = readAll(path);
+    QCOMPARE(bytes.size(), 58);
+    QCOMPARE(bytes.left(2), QByteArray("\x01\x00", 2));
+
+    window = open();
+    QCOMPARE(window->obrabotka().par.StNah, 15.1);
+    QCOMPARE(window->obrabotka().par.Vrez, 4.0);
+    QCOMPARE(b("VotsNah")->caption(), QStringLiteral("Величина отступа в начале следа = 15,1 мм"));
+    QCOMPARE(b("Glvrez")->caption(), QStringLiteral("Глубина врезания в тело заготовки = 4 мм"));
+    QVERIFY(!b("Sohr")->isEnabled());
+    QCOMPARE(b("Perebor")->caption(), QStringLiteral("Увеличить"));
+    QVERIFY(dialogs.shown.empty());
+}
+
+void TestFormObrab::shortFileAtStartKeepsSohrEnabled()
+{
+    const std::string path = parameterFilePath(dir->path().toStdString());
+    QFile file(q(path));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(encodeParameters(ParObr{42, 43, 44, 45, 46, 47, 48}).substr(0, 20)));
+    file.close();
+
+    window = open();
+    QCOMPARE(b("VotsNah")->caption(), QStringLiteral("Величина отступа в начале следа = 42 мм"));
+    QCOMPARE(b("VotsKon")->caption(), QStringLiteral("Величина отступа в конце следа = 43 мм"));
+    QCOMPARE(b("VproNah")->caption(), QStringLiteral("Величина прогиба в начале следа = 2 мм"));
+    QVERIFY(b("Sohr")->isEnabled());
+    QCOMPARE(dialogs.shown.size(), std::size_t(1));
+    QCOMPARE(dialogs.shown[0].style, MessageStyle::Plain);
+    QCOMPARE(q(dialogs.shown[0].text), q(msg::kParamFileShort + path + msg::kParamFileShortMiddle + "20"
+                                          + msg::kParamFileShortEnd));
+}
+
+void TestFormObrab::workflowThroughCancelRefusalAndSuccess()
+{
+    auto states = [this] {
+        return QList<bool>{b("ShFno1")->isEnabled(), b("ShFno2")->isEnabled(), b("VychPro")->isEnabled()};
+    };
+    // Cancelled file dialog: nothing changes, nothing is shown.
+    click("ShFno1");
+    QCOMPARE(dialogs.fileDialogsShown, 1);
+    QCOMPARE(states(), (QList<bool>{true, false, false}));
+    QVERIFY(dialogs.shown.empty());
+
+    // Refused contour: the step can be tried again.
+    const QString open = dir->filePath("open.txt");
+    QFile f(open);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("X0 Y0 Z0\r\nX10 Y-5 Z1\r\nX20 Y0 Z2\r\nX10 Y5 Z3\r\nX0 Y0 Z1");
+    f.close();
+    dialogs.files = {open.toStdString()};
+    click("ShFno1");
+    QCOMPARE(states(), (QList<bool>{true, false, false}));
+    QVERIFY(!dialogs.shown.empty());
+    QCOMPARE(dialogs.shown.back().style, MessageStyle::Error);
+    QCOMPARE(q(dialogs.shown.back().title), QStringLiteral("Недопустимая ошибка в исходных данных"));
+
+    dialogs.files = {kOuter};
+    click("ShFno1");
+    QCOMPARE(states(), (QList<bool>{false, true, false}));
+    QCOMPARE(q(dialogs.shown.back().title), QStringLiteral("Информация для пользователя."));
+
+    // Export declined: on to the computation.
+    dialogs.files = {kInner};
+    dialogs.answers = {Answer::No};
+    click("ShFno2");
+    QCOMPARE(states(), (QList<bool>{false, false, true}));
+
+    // A cancelled save keeps the computation available; a click on a
+    // disabled button does nothing.
+    const int before = dialogs.fileDialogsShown;
+    click("ShFno1");
+    QCOMPARE(dialogs.fileDialogsShown, before);
+    click("VychPro");
+    QCOMPARE(dialogs.fileDialogsShown, before + 1);
+    QCOMPARE(states(), (QList<bool>{false, false, true}));
+}
+
+void TestFormObrab::exportCancelledKeepsTheSecondStep()
+{
+    dialogs.files = {kOuter, kInner};
+    dialogs.answers = {Answer::Yes};
+    click("ShFno1");
+    click("ShFno2"); // the export's file dialog finds no file: cancelled
+    QCOMPARE(dialogs.shown.back().style, MessageStyle::Question);
+    QVERIFY(b("ShFno2")->isEnabled());
+    QVERIFY(!b("VychPro")->isEnabled());
+
+    // Read again, export this time.
+    const QString exported = dir->filePath("export.txt");
+    dialogs.files = {kInner, exported.toStdString()};
+    dialogs.answers = {Answer::Yes};
+    click("ShFno2");
+    QVERIFY(!b("ShFno2")->isEnabled());
+    QVERIFY(b("VychPro")->isEnabled());
+    QVERIFY(readAll(exported).startsWith("N      1 X"));
+}
+
+void TestFormObrab::wholeRunFromTheButtonsMatchesTheCommandLine()
+{
+    const QString first = dir->filePath("first.txt");
+    const QString second = dir->filePath("second.txt");
+    dialogs.files = {kOuter, kInner, first.toStdString()};
+    click("ShFno1");
+    click("ShFno2");
+    click("VychPro");
+    const QByteArray program = readAll(first);
+    QVERIFY(program.startsWith("N      1 X"));
+    QVERIFY(program.endsWith("\r\n"));
+    QCOMPARE(program.count("\r\n"), qsizetype(window->obrabotka().Nok));
+    QVERIFY(b("VychPro")->isEnabled());
+
+    // The command line with the same files and parameters writes the same.
+    const QString fromCli = dir->filePath("cli.txt");
+    std::ostringstream out, err;
+    QCOMPARE(runCommandLine({"--outer", kOuter, "--inner", kInner, "--program", fromCli.toStdString()}, out, err), 0);
+    QCOMPARE(readAll(fromCli), program);
+
+    // A larger machining step, computed again from the same contours.
+    QTest::keyClick(b("Hobr"), '1');
+    dialogs.files = {second.toStdString()};
+    click("VychPro");
+    const QByteArray coarser = readAll(second);
+    QVERIFY(coarser.startsWith("N      1 X"));
+    QVERIFY(coarser.count("\r\n") < program.count("\r\n"));
+    QVERIFY(b("VychPro")->isEnabled());
+}
+
+void TestFormObrab::vyhodAndCloseBoxEndWithoutAQuestion()
+{
+    QTest::keyClick(b("VotsNah"), ' '); // unsaved change
+    click("Vyhod");
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(dialogs.shown.empty());
+    QVERIFY(!QFile::exists(q(parameterFilePath(dir->path().toStdString()))));
+
+    window = open();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
+    QVERIFY(dialogs.shown.empty());
+}
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestFormObrab test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_formobrab.moc"

@@ -1,0 +1,3 @@
+#include "skettancli.h"
+
+int main(int argc, char** argv) { return runSkettan(argc, argv); }

@@ -1,0 +1,103 @@
+#include "skettancli.h"
+
+#include "imagecanvas.h"
+#include "loader.h"
+#include "messages.h"
+#include "prorisovka.h"
+#include "vidrel.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <iostream>
+
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args)
+{
+    CommandLine cl;
+    std::size_t i = 0;
+    if (!args.empty() && args[0] == "--png") {
+        cl.png = true;
+        if (args.size() < 2 || args[1].empty() || args[1].rfind("--", 0) == 0)
+            return std::nullopt;
+        cl.out = args[1];
+        i = 2;
+    }
+    bool viewGiven = false;
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) != 0) {
+            cl.files.push_back(a);
+            continue;
+        }
+        if (!cl.png)
+            return std::nullopt; // the window takes no options
+        if (a == "--text" && !cl.text) {
+            cl.text = true;
+        } else if (a == "--view" && !viewGiven && i + 1 < args.size()) {
+            viewGiven = true;
+            const std::string& v = args[++i];
+            if (v == "xy")
+                cl.SisKor = 1;
+            else if (v == "xz")
+                cl.SisKor = 2;
+            else if (v == "yz")
+                cl.SisKor = 3;
+            else
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (cl.files.size() > 2 || (cl.png && cl.files.empty()))
+        return std::nullopt;
+    for (const std::string& f : cl.files)
+        if (f.empty())
+            return std::nullopt;
+    return cl;
+}
+
+int writePng(const CommandLine& cl, Dialogs& dialogs)
+{
+    ViewState s;
+    s.nachalo(kRisWidth, kRisHeight);
+    for (std::size_t k = 0; k < cl.files.size(); ++k)
+        if (zagruzka(s, dialogs, static_cast<int>(k) + 1, &cl.files[k]) != ReadOutcome::Read)
+            return 1;
+    s.SisKor = cl.SisKor;
+    if (cl.text)
+        s.Otob = 2;
+    QImage image(kRisWidth, kRisHeight, QImage::Format_RGB32);
+    {
+        ImageCanvas canvas(image, QFont());
+        Prorisovka(s, canvas);
+    }
+    if (!image.save(QString::fromStdString(cl.out), "PNG")) {
+        dialogs.message(vmsg::kPngWriteFailed + cl.out, MessageStyle::Error);
+        return 1;
+    }
+    return 0;
+}
+
+int runSkettan(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    CommandLineDialogs errors(vmsg::kProgramName, std::cerr);
+    const std::optional<CommandLine> cl = parseCommandLine(args);
+    if (!cl) {
+        errors.message(vmsg::kUsage, MessageStyle::Error, vmsg::kTitleUsage);
+        return 2;
+    }
+    if (cl->png) {
+        // No display needed: the picture is drawn into an image.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return writePng(*cl, errors);
+    }
+    QApplication app(argc, argv);
+    Vidrel window;
+    window.show();
+    if (!cl->files.empty())
+        QTimer::singleShot(0, &window, [&window, files = cl->files] { window.openFiles(files); });
+    return app.exec();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "dialogs.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// What the command line asks for: the window with up to two files, or a
+/// picture written as PNG without a window.
+struct CommandLine {
+    bool png = false;
+    std::string out;          ///< the PNG file
+    std::int16_t SisKor = 1;  ///< --view xy|xz|yz
+    bool text = false;        ///< --text: the text display on
+    std::vector<std::string> files;
+};
+
+/// Reads the arguments (without the program name); nullopt for a usage error.
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args);
+
+/// Reads the files as ZagF1 and ZagF2 would, draws the picture of a window of
+/// the start-up size and writes it. 0 when written, 1 when a file was refused
+/// or the picture could not be written. Needs a QGuiApplication.
+int writePng(const CommandLine& cl, Dialogs& dialogs);
+
+/// The whole program: 2 for a usage error, else the PNG mode's result or the
+/// window's run.
+int runSkettan(int argc, char** argv);

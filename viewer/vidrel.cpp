@@ -1,0 +1,400 @@
+#include "vidrel.h"
+
+#include "animation.h"
+#include "knopka.h"
+#include "loader.h"
+#include "messages.h"
+#include "prorisovka.h"
+#include "qtdialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QWheelEvent>
+
+namespace {
+
+/// Twips per pixel at 96 dots per inch.
+constexpr int kTwips = 15;
+
+struct ButtonPlace {
+    Knopka knopka;
+    const std::string* caption;
+    int left, top, width, height; ///< twips
+    double points;                ///< font size
+};
+
+const ButtonPlace kPlaces[kKnopkaCount] = {
+    {Knopka::ZagF1, &vmsg::kZagF1, 120, 6360, 1575, 855, 9.75},
+    {Knopka::ZagF2, &vmsg::kZagF2, 1800, 6360, 1695, 855, 9.75},
+    {Knopka::PerY, &vmsg::kPerY, 3600, 6360, 1815, 855, 9.75},
+    {Knopka::PerX, &vmsg::kPerX, 5520, 6360, 1815, 855, 9.75},
+    {Knopka::Mash, &vmsg::kMash, 7440, 6360, 1815, 855, 9.75},
+    {Knopka::SkrytKn, &vmsg::kSkrytKn, 9360, 6360, 1815, 855, 9.75},
+    {Knopka::TekstProg, &vmsg::kTekstOff, 9360, 600, 1815, 855, 9.75},
+    {Knopka::OsiXYZ, &vmsg::kOsiXY, 9360, 1560, 1815, 855, 9.75},
+    {Knopka::VrZam, nullptr, 9360, 2520, 1815, 855, 8.25},
+    {Knopka::VklZam, &vmsg::kVklZam, 9360, 3480, 1815, 855, 8.25},
+    {Knopka::HagIzm, nullptr, 9360, 4440, 1815, 855, 9.75},
+    {Knopka::Napr, &vmsg::kNaprUp, 9360, 5400, 1815, 855, 9.75},
+};
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+/// Flushes during an animated drawing come at most this often; pause points
+/// and the end always show the picture.
+constexpr qint64 kFlushIntervalMs = 15;
+
+} // namespace
+
+/// The window as the animated drawing sees it. Holds its own copies of the
+/// sleep and the event processing, since the window may be destroyed while
+/// events are being processed.
+class Vidrel::Host : public AnimationHost {
+public:
+    Host(Vidrel* w, int run)
+        : window_(w)
+        , run_(run)
+        , sleep_(w->sleep_)
+        , process_(w->process_)
+    {
+    }
+
+    void show() override
+    {
+        if (flushed_.isValid() && flushed_.elapsed() < kFlushIntervalMs)
+            return;
+        window_->ownFlush();
+        flushed_.start();
+    }
+    void sleep(int ms) override
+    {
+        if (sleep_)
+            sleep_(ms);
+        else if (ms > 0)
+            QThread::msleep(static_cast<unsigned long>(ms));
+    }
+    bool processEvents(bool wait) override
+    {
+        if (!goOn())
+            return false;
+        window_->ownFlush();
+        flushed_.start();
+        if (process_)
+            process_(wait);
+        else
+            QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+        return goOn();
+    }
+    bool alive() const { return !window_.isNull(); }
+
+private:
+    bool goOn() const { return window_ && !window_->closing_ && window_->animationRun_ == run_; }
+
+    QPointer<Vidrel> window_;
+    int run_;
+    std::function<void(int)> sleep_;
+    std::function<void(bool)> process_;
+    QElapsedTimer flushed_;
+};
+
+Vidrel::Vidrel(QWidget* parent)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                  | Qt::MSWindowsFixedSizeDialogHint)
+    , image_(kRisWidth, kRisHeight, QImage::Format_RGB32)
+    , imageCanvas_(image_, font())
+{
+    setWindowTitle(qs(vmsg::kWindowCaption));
+    setFixedSize(kRisWidth, kRisHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(kColourBackground.r, kColourBackground.g, kColourBackground.b));
+    pal.setColor(QPalette::WindowText, QColor(kColourText.r, kColourText.g, kColourText.b));
+    setPalette(pal);
+    setFocusPolicy(Qt::StrongFocus);
+    image_.fill(Qt::black);
+
+    using Slot = void (Vidrel::*)();
+    static const Slot handlers[kKnopkaCount] = {&Vidrel::ZagF1,   &Vidrel::ZagF2,     &Vidrel::PerY,   &Vidrel::PerX,
+                                             &Vidrel::Mash,    &Vidrel::SkrytKn,   &Vidrel::TekstProg,
+                                             &Vidrel::OsiXYZ,  &Vidrel::VrZam,     &Vidrel::VklZam,
+                                             &Vidrel::HagIzm,  &Vidrel::Napr};
+    for (const ButtonPlace& place : kPlaces) {
+        auto* b = new WrapButton(this);
+        const auto index = static_cast<std::size_t>(place.knopka);
+        buttons_[index] = b;
+        b->setGeometry(place.left / kTwips, place.top / kTwips, place.width / kTwips, place.height / kTwips);
+        QFont f;
+        f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif")});
+        f.setStyleHint(QFont::SansSerif);
+        f.setPointSizeF(place.points);
+        f.setBold(true);
+        b->setFont(f);
+        b->installEventFilter(this);
+        connect(b, &QPushButton::clicked, this, handlers[index]);
+    }
+
+    // Start-up: the initial values, the aspect ratio (from the outer size as
+    // far as it is known before the window shows; the first showing corrects
+    // it where the platform knows the frame), the buttons, the position.
+    state_.nachalo(kRisWidth, kRisHeight);
+    setCaption(Knopka::VrZam, vrZamCaption(state_));
+    setCaption(Knopka::HagIzm, hagCaption(state_));
+    for (const ButtonPlace& place : kPlaces) {
+        if (place.caption)
+            setCaption(place.knopka, *place.caption);
+        knopka(place.knopka)->setVisible(place.knopka == Knopka::ZagF1);
+    }
+    centre(size());
+}
+
+Vidrel::~Vidrel() = default;
+
+void Vidrel::setCaption(Knopka k, const std::string& text) { knopka(k)->setText(qs(text)); }
+
+void Vidrel::setRecorder(Canvas* recorder)
+{
+    tee_ = recorder ? std::make_unique<TeeCanvas>(imageCanvas_, *recorder) : nullptr;
+}
+
+Canvas& Vidrel::target() { return tee_ ? static_cast<Canvas&>(*tee_) : imageCanvas_; }
+
+Dialogs& Vidrel::dialogs()
+{
+    if (dialogs_)
+        return *dialogs_;
+    if (!ownDialogs_)
+        ownDialogs_ = std::make_unique<QtDialogs>(this, qs(vmsg::kProgramName));
+    return *ownDialogs_;
+}
+
+void Vidrel::centre(const QSize& outer)
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}
+
+void Vidrel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (startedUp_)
+        return;
+    startedUp_ = true;
+    const QSize outer = frameGeometry().size();
+    if (outer != size() && outer.height() > 0) {
+        state_.Koef = static_cast<double>(static_cast<float>(outer.width()) / static_cast<float>(outer.height()));
+        state_.Sir = state_.Koef * state_.Vys;
+        centre(outer);
+    }
+}
+
+void Vidrel::paintEvent(QPaintEvent* event)
+{
+    // Parts that visible buttons cover are painted only as the buttons'
+    // background (a button changing its look); they are no repaint of the
+    // picture.
+    QRegion uncovered = event->region();
+    for (const QPushButton* b : buttons_)
+        if (b->isVisible())
+            uncovered -= b->geometry();
+    if (!ownFlushing_ && !uncovered.isEmpty()) {
+        ++platformRepaints_;
+        state_.VyhodZ = 2;
+        Prorisovka(state_, target());
+    }
+    imageCanvas_.end();
+    imageCanvas_.takeDirty();
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    p.drawImage(0, 0, image_);
+}
+
+void Vidrel::ownFlush(const QRect& rect)
+{
+    imageCanvas_.end();
+    const QRect dirty = imageCanvas_.takeDirty() | rect;
+    if (dirty.isEmpty() || !isVisible())
+        return;
+    ownFlushing_ = true;
+    repaint(dirty);
+    ownFlushing_ = false;
+}
+
+void Vidrel::redraw()
+{
+    Prorisovka(state_, target());
+    ownFlush();
+}
+
+void Vidrel::openFiles(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    if (zagruzka(state_, dialogs(), 1, &paths[0]) != ReadOutcome::Read)
+        return;
+    knopka(Knopka::ZagF1)->hide();
+    if (paths.size() > 1 && zagruzka(state_, dialogs(), 2, &paths[1]) == ReadOutcome::Read)
+        knopka(Knopka::ZagF2)->hide();
+}
+
+void Vidrel::ZagF1()
+{
+    if (zagruzka(state_, dialogs(), 1) == ReadOutcome::Read)
+        knopka(Knopka::ZagF1)->hide();
+}
+
+void Vidrel::ZagF2()
+{
+    if (zagruzka(state_, dialogs(), 2) == ReadOutcome::Read)
+        knopka(Knopka::ZagF2)->hide();
+}
+
+void Vidrel::PerY()
+{
+    perY(state_);
+    redraw();
+}
+
+void Vidrel::PerX()
+{
+    perX(state_);
+    redraw();
+}
+
+void Vidrel::Mash()
+{
+    mash(state_);
+    redraw();
+}
+
+void Vidrel::SkrytKn()
+{
+    for (QPushButton* b : buttons_)
+        b->hide();
+}
+
+void Vidrel::TekstProg()
+{
+    tekstProg(state_);
+    setCaption(Knopka::TekstProg, tekstCaption(state_));
+    redraw();
+}
+
+void Vidrel::OsiXYZ()
+{
+    osiXYZ(state_);
+    setCaption(Knopka::OsiXYZ, osiCaption(state_));
+}
+
+void Vidrel::VrZam()
+{
+    vrZam(state_);
+    setCaption(Knopka::VrZam, vrZamCaption(state_));
+}
+
+void Vidrel::HagIzm()
+{
+    if (hagIzm(state_))
+        setCaption(Knopka::HagIzm, hagCaption(state_));
+}
+
+void Vidrel::Napr()
+{
+    napr(state_);
+    setCaption(Knopka::Napr, naprCaption(state_));
+}
+
+void Vidrel::VklZam()
+{
+    for (Knopka k : animationHides())
+        knopka(k)->hide();
+    const int run = ++animationCounter_;
+    animationRun_ = run;
+    Host host(this, run);
+    risovanieSZamedleniem(state_, target(), host);
+    if (!host.alive())
+        return; // the window went away while events were processed
+    if (animationRun_ == run) {
+        animationRun_ = 0;
+        ownFlush();
+    }
+}
+
+void Vidrel::closeEvent(QCloseEvent* event)
+{
+    // A drawing in progress ends with the window: it sees the stop at its
+    // next segment or pause point and touches nothing more.
+    if (animating()) {
+        closing_ = true;
+        state_.VyhodZ = 2;
+    }
+    event->accept();
+}
+
+void Vidrel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The release that ends a double-click is no click of its own.
+    if (skipRelease_) {
+        skipRelease_ = false;
+        return;
+    }
+    click(state_);
+}
+
+void Vidrel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    skipRelease_ = true;
+    for (const auto& [k, visible] : doubleClick(state_))
+        knopka(k)->setVisible(visible);
+}
+
+void Vidrel::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    if (animating())
+        return;
+    wheelRemainder_ += event->angleDelta().y();
+    const int steps = wheelRemainder_ / 120;
+    wheelRemainder_ %= 120;
+    if (steps == 0)
+        return;
+    const QPointF at = event->position();
+    wheelZoom(state_, at.x() / width(), at.y() / height(), steps);
+    redraw();
+}
+
+bool Vidrel::handleKey(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_F || (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return false;
+    if (!animating() && fitToContours(state_))
+        redraw();
+    return true;
+}
+
+void Vidrel::keyPressEvent(QKeyEvent* event)
+{
+    if (!handleKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+bool Vidrel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}

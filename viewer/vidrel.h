@@ -1,0 +1,112 @@
+#pragma once
+
+#include "canvas.h"
+#include "controls.h"
+#include "dialogs.h"
+#include "imagecanvas.h"
+#include "viewstate.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPushButton;
+
+/// The viewer's window: holds the view state, shows the picture from its
+/// backing image and wires clicks, keys and repaints to the viewer's
+/// procedures.
+class Vidrel : public QWidget {
+    Q_OBJECT
+public:
+    explicit Vidrel(QWidget* parent = nullptr);
+    ~Vidrel() override;
+
+    ViewState& state() { return state_; }
+    const ViewState& state() const { return state_; }
+    QPushButton* knopka(Knopka k) const { return buttons_[static_cast<std::size_t>(k)]; }
+    /// The picture as it was last drawn (the drawing area).
+    const QImage& picture() const { return image_; }
+    /// Repaints asked for by the platform so far (not the window's own).
+    int platformRepaints() const { return platformRepaints_; }
+    /// True while an animated drawing runs.
+    bool animating() const { return animationRun_ != 0; }
+
+    /// Replaces the file dialog and message boxes (the window keeps its own
+    /// over Qt when none is set). Not owned.
+    void setDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
+    /// The pause of the animated drawing; a real sleep by default.
+    void setSleep(std::function<void(int ms)> sleep) { sleep_ = std::move(sleep); }
+    /// The event processing at the pause points; by default the application's
+    /// pending events (and, when wait is set, waiting for the next one).
+    void setEventProcessing(std::function<void(bool wait)> process) { process_ = std::move(process); }
+    /// A second canvas that receives every drawing call (tests). Not owned.
+    void setRecorder(Canvas* recorder);
+
+    /// Reads the files of the command line as ZagF1 and ZagF2 would.
+    void openFiles(const std::vector<std::string>& paths);
+
+public slots:
+    void ZagF1();
+    void ZagF2();
+    void PerY();
+    void PerX();
+    void Mash();
+    void SkrytKn();
+    void TekstProg();
+    void OsiXYZ();
+    void VrZam();
+    void VklZam();
+    void HagIzm();
+    void Napr();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Host;
+    friend class Host;
+
+    Dialogs& dialogs();
+    Canvas& target();
+    /// Runs the renderer and shows the result as the window's own drawing.
+    void redraw();
+    /// Shows the changed part of the backing image (and rect) without
+    /// counting as a platform repaint.
+    void ownFlush(const QRect& rect = QRect());
+    void centre(const QSize& outer);
+    bool handleKey(QKeyEvent* event);
+    void setCaption(Knopka k, const std::string& text);
+
+    ViewState state_;
+    QImage image_;
+    ImageCanvas imageCanvas_;
+    std::unique_ptr<TeeCanvas> tee_;
+    std::unique_ptr<Dialogs> ownDialogs_;
+    Dialogs* dialogs_ = nullptr;
+    std::array<QPushButton*, kKnopkaCount> buttons_{};
+    std::function<void(int)> sleep_;
+    std::function<void(bool)> process_;
+
+    bool ownFlushing_ = false;
+    bool skipRelease_ = false;
+    bool closing_ = false;
+    bool startedUp_ = false;
+    int platformRepaints_ = 0;
+    int wheelRemainder_ = 0;
+    /// Number of the running animated drawing, 0 when none runs; a drawing
+    /// started at a pause point of another one ends the older one.
+    int animationRun_ = 0;
+    int animationCounter_ = 0;
+};

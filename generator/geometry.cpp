@@ -68,101 +68,27 @@ void lookupFailed(Dialogs& dialogs, int F)
 
 void ВыдачаY1Z1Y2Z2(Dialogs& dialogs, const double& X, double& Yvr1, double& Zvr1, double& Yvr2, double& Zvr2,
                     const std::vector<double>& MasX, const std::vector<double>& MasY, const std::vector<double>& MasZ,
-                    const std::int32_t& K)
+                    const std::int32_t& K, const SectionIndex* index)
 {
     const std::int64_t n = usablePoints(K, MasX, MasY, MasZ);
     Hits hits{Yvr1, Zvr1, Yvr2, Zvr2};
     double y = 0, z = 0;
+    if (index) {
+        int found[2] = {0, 0};
+        const int count = index->find(X, found);
+        for (int f = 0; f < count; ++f) {
+            if (found[f] + 1 < n && sectionPoint(found[f], X, MasX, MasY, MasZ, y, z))
+                hits.add(y, z);
+        }
+        if (hits.F < 2)
+            lookupFailed(dialogs, hits.F);
+        return;
+    }
     for (std::int64_t i = 0; i + 1 < n; ++i) {
         if (sectionPoint(i, X, MasX, MasY, MasZ, y, z))
             hits.add(y, z);
         if (hits.F == 2)
             return;
-    }
-    lookupFailed(dialogs, hits.F);
-}
-
-CrossSectionIndex::CrossSectionIndex(const std::vector<double>& MasX, const std::int32_t& K)
-{
-    const std::int64_t n = std::max<std::int64_t>(0, std::min<std::int64_t>(K, std::int64_t(MasX.size())));
-    if (n < 2)
-        return;
-    xMin_ = xMax_ = MasX[0];
-    for (std::int64_t i = 0; i < n; ++i) {
-        if (!std::isfinite(MasX[i]))
-            return;
-        xMin_ = std::min(xMin_, MasX[i]);
-        xMax_ = std::max(xMax_, MasX[i]);
-    }
-    const std::int64_t segmentCount = n - 1;
-    slices_ = std::size_t(segmentCount);
-    width_ = (xMax_ - xMin_) / double(slices_);
-    if (!(width_ > 0) || !std::isfinite(width_))
-        slices_ = 1;
-
-    // A segment goes into every slice its X range touches. sliceOf never
-    // decreases with x, so a plane of X inside a segment's range finds the
-    // segment in the slice of X. A contour whose segments all span most of
-    // its length would make the lists quadratic: such a one is walked whole.
-    std::vector<std::int64_t> counts(slices_ + 1, 0);
-    std::size_t total = 0;
-    for (std::int64_t i = 0; i < segmentCount; ++i) {
-        const std::size_t lo = sliceOf(std::min(MasX[i], MasX[i + 1]));
-        const std::size_t hi = sliceOf(std::max(MasX[i], MasX[i + 1]));
-        total += hi - lo + 1;
-        if (total > 8 * std::size_t(n) + slices_)
-            return;
-        ++counts[lo];
-        --counts[hi + 1];
-    }
-    starts_.assign(slices_ + 1, 0);
-    std::int64_t running = 0;
-    std::size_t offset = 0;
-    for (std::size_t s = 0; s < slices_; ++s) {
-        running += counts[s];
-        starts_[s] = offset;
-        offset += std::size_t(running);
-    }
-    starts_[slices_] = offset;
-    segments_.resize(total);
-    std::vector<std::size_t> fill(starts_.begin(), starts_.end() - 1);
-    for (std::int64_t i = 0; i < segmentCount; ++i) {
-        const std::size_t lo = sliceOf(std::min(MasX[i], MasX[i + 1]));
-        const std::size_t hi = sliceOf(std::max(MasX[i], MasX[i + 1]));
-        for (std::size_t s = lo; s <= hi; ++s)
-            segments_[fill[s]++] = std::int32_t(i);
-    }
-    points_ = n;
-    indexed_ = true;
-}
-
-std::size_t CrossSectionIndex::sliceOf(double x) const
-{
-    if (slices_ == 1)
-        return 0;
-    const double t = (x - xMin_) / width_;
-    return t >= double(slices_ - 1) ? slices_ - 1 : std::size_t(t);
-}
-
-void CrossSectionIndex::lookup(Dialogs& dialogs, const double& X, double& Yvr1, double& Zvr1, double& Yvr2,
-                          double& Zvr2, const std::vector<double>& MasX, const std::vector<double>& MasY,
-                          const std::vector<double>& MasZ, const std::int32_t& K) const
-{
-    if (!indexed_ || usablePoints(K, MasX, MasY, MasZ) != points_) {
-        ВыдачаY1Z1Y2Z2(dialogs, X, Yvr1, Zvr1, Yvr2, Zvr2, MasX, MasY, MasZ, K);
-        return;
-    }
-    Hits hits{Yvr1, Zvr1, Yvr2, Zvr2};
-    // Outside the contour's X range no segment meets the plane.
-    if (X >= xMin_ && X <= xMax_) {
-        const std::size_t s = sliceOf(X);
-        double y = 0, z = 0;
-        for (std::size_t k = starts_[s]; k < starts_[s + 1]; ++k) {
-            if (sectionPoint(segments_[k], X, MasX, MasY, MasZ, y, z))
-                hits.add(y, z);
-            if (hits.F == 2)
-                return;
-        }
     }
     lookupFailed(dialogs, hits.F);
 }

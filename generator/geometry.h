@@ -7,15 +7,17 @@
 // its outputs, and the caller goes on with the values its variables hold.
 
 #include "dialogs.h"
+#include "sectionindex.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 /// The first two points, in point order, where the plane of constant X meets the polyline MasX/MasY/MasZ of K points.
+/// index, when given, must index MasX and K; it speeds up the search only.
 void ВыдачаY1Z1Y2Z2(Dialogs& dialogs, const double& X, double& Yvr1, double& Zvr1, double& Yvr2, double& Zvr2,
                     const std::vector<double>& MasX, const std::vector<double>& MasY, const std::vector<double>& MasZ,
-                    const std::int32_t& K);
+                    const std::int32_t& K, const SectionIndex* index = nullptr);
 
 /// The deflection V at Xt: 0 at Xmin, a parabola up to Zn at Xn, linear to Zk at Xk, a parabola down to 0 at Xmax.
 void Вычисление_прогиба(Dialogs& dialogs, double& V, const double& Xmin, const double& Xmax, const double& Xn,
@@ -31,36 +33,6 @@ void ВычпарамОкружности(Dialogs& dialogs, double& R, double& Y
 
 /// The Y step Sh and last step index N that cut the extent from Y1 to Y2 into N + 1 equal steps shorter than Zad.
 void ВычШагаТек(double& Sh, std::int16_t& N, const double& Y1, const double& Y2, const double& Zad);
-
-/// The segments of one contour sorted into slices of X, so that a program of
-/// thousands of cross-sections does not walk the whole contour for each one.
-class CrossSectionIndex {
-public:
-    /// Indexes the first K points of MasX (the contour's X).
-    CrossSectionIndex(const std::vector<double>& MasX, const std::int32_t& K);
-
-    /// ВыдачаY1Z1Y2Z2 on the contour this index was built for: the same points, outputs and message.
-    void lookup(Dialogs& dialogs, const double& X, double& Yvr1, double& Zvr1, double& Yvr2, double& Zvr2,
-                const std::vector<double>& MasX, const std::vector<double>& MasY, const std::vector<double>& MasZ,
-                const std::int32_t& K) const;
-
-    /// False when the contour is walked whole (too few points, values that are not numbers, or
-    /// segments that nearly all span the whole contour).
-    bool indexed() const { return indexed_; }
-
-private:
-    std::size_t sliceOf(double x) const;
-
-    bool indexed_ = false;
-    std::int64_t points_ = 0;
-    double xMin_ = 0;
-    double xMax_ = 0;
-    double width_ = 0;
-    std::size_t slices_ = 0;
-    // Segments of slice s, in increasing order: segments_[starts_[s]] up to segments_[starts_[s + 1]].
-    std::vector<std::size_t> starts_;
-    std::vector<std::int32_t> segments_;
-};
 
 /// Largest Y extent / Zad that ВычШагаТек can divide: floor of it plus 2 intervals must fit 16 bits.
 inline constexpr double kMaxStepRatio = 32766;

@@ -45,7 +45,7 @@ bool Obrabotka::VychPro(Dialogs& dialogs)
         dialogs.message(text, MessageStyle::Error, title);
         return false;
     };
-    // Only a parameter file can bring such values; the keys keep them sane.
+    // Only a parameter file can bring such values; the key editing never does.
     if (!(SagObr > 0) || !std::isfinite(SagObr))
         return stop(msg::kGenBadSagObr, msg::kTitleBadInput);
     if (!(SagDir > 0) || !std::isfinite(SagDir))
@@ -56,7 +56,9 @@ bool Obrabotka::VychPro(Dialogs& dialogs)
     // The corrected inner contour (MasVX, MasVY, MasVZ, KVo); the name V
     // belongs to the deflection below.
     const Contour& inner = this->V;
-    const CrossSectionIndex sections(inner.X, inner.count);
+    // ВыдачаY1Z1Y2Z2 through an index: the same side points without walking
+    // the whole contour for each of thousands of cross-sections.
+    const SectionIndex sections(inner.X, inner.count);
 
     // Working values of the run, carried from one cross-section to the next:
     // a failed lookup or circle leaves those of the cross-section before.
@@ -79,7 +81,7 @@ bool Obrabotka::VychPro(Dialogs& dialogs)
     // C1 to C7 for the cross-section at X, then the checks that its points
     // can be formed and still fit the program with its retract point.
     auto crossSection = [&]() {
-        sections.lookup(dialogs, X, Yvr1, Zvr1, Yvr2, Zvr2, inner.X, inner.Y, inner.Z, inner.count);
+        ВыдачаY1Z1Y2Z2(dialogs, X, Yvr1, Zvr1, Yvr2, Zvr2, inner.X, inner.Y, inner.Z, inner.count, &sections);
         Вычисление_прогиба(dialogs, V, VrMin, VrMax, KorXN, ProNah, KorXK, ProKon, X);
         if (V > ProNah + 0.001 && V > ProKon + 0.001) {
             if (Kpro == 0)

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 #include <QWheelEvent>
 
 namespace {
@@ -157,6 +158,15 @@ Vidrel::Vidrel(QWidget* parent)
 
 Vidrel::~Vidrel() = default;
 
+void Vidrel::hideButton(Knopka k)
+{
+    QPushButton* b = knopka(k);
+    if (!b->isVisible())
+        return;
+    platformDirty_ += b->geometry();
+    b->hide();
+}
+
 void Vidrel::setCaption(Knopka k, const std::string& text) { knopka(k)->setText(qs(text)); }
 
 void Vidrel::setRecorder(Canvas* recorder)
@@ -190,6 +200,11 @@ void Vidrel::showEvent(QShowEvent* event)
     if (startedUp_)
         return;
     startedUp_ = true;
+    // Exposures come to the platform window; the paint that follows them is
+    // a repaint of the picture.
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+    platformDirty_ = rect();
     const QSize outer = frameGeometry().size();
     if (outer != size() && outer.height() > 0) {
         state_.Koef = static_cast<double>(static_cast<float>(outer.width()) / static_cast<float>(outer.height()));
@@ -200,14 +215,13 @@ void Vidrel::showEvent(QShowEvent* event)
 
 void Vidrel::paintEvent(QPaintEvent* event)
 {
-    // Parts that visible buttons cover are painted only as the buttons'
-    // background (a button changing its look); they are no repaint of the
-    // picture.
-    QRegion uncovered = event->region();
-    for (const QPushButton* b : buttons_)
-        if (b->isVisible())
-            uncovered -= b->geometry();
-    if (!ownFlushing_ && !uncovered.isEmpty()) {
+    // Only the platform's own exposures and the places that hidden buttons
+    // uncover are repaints of the picture; whatever else Qt paints (buttons
+    // appearing or changing their look, the window's own flushes) just shows
+    // the backing image again.
+    const bool platform = !ownFlushing_ && event->region().intersects(platformDirty_);
+    platformDirty_ -= event->region();
+    if (platform) {
         ++platformRepaints_;
         state_.VyhodZ = 2;
         Prorisovka(state_, target());
@@ -242,21 +256,21 @@ void Vidrel::openFiles(const std::vector<std::string>& paths)
         return;
     if (zagruzka(state_, dialogs(), 1, &paths[0]) != ReadOutcome::Read)
         return;
-    knopka(Knopka::ZagF1)->hide();
+    hideButton(Knopka::ZagF1);
     if (paths.size() > 1 && zagruzka(state_, dialogs(), 2, &paths[1]) == ReadOutcome::Read)
-        knopka(Knopka::ZagF2)->hide();
+        hideButton(Knopka::ZagF2);
 }
 
 void Vidrel::ZagF1()
 {
     if (zagruzka(state_, dialogs(), 1) == ReadOutcome::Read)
-        knopka(Knopka::ZagF1)->hide();
+        hideButton(Knopka::ZagF1);
 }
 
 void Vidrel::ZagF2()
 {
     if (zagruzka(state_, dialogs(), 2) == ReadOutcome::Read)
-        knopka(Knopka::ZagF2)->hide();
+        hideButton(Knopka::ZagF2);
 }
 
 void Vidrel::PerY()
@@ -279,8 +293,8 @@ void Vidrel::Mash()
 
 void Vidrel::SkrytKn()
 {
-    for (QPushButton* b : buttons_)
-        b->hide();
+    for (const ButtonPlace& place : kPlaces)
+        hideButton(place.knopka);
 }
 
 void Vidrel::TekstProg()
@@ -341,6 +355,12 @@ void Vidrel::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void Vidrel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        skipRelease_ = false;
+}
+
 void Vidrel::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
@@ -358,8 +378,12 @@ void Vidrel::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     skipRelease_ = true;
-    for (const auto& [k, visible] : doubleClick(state_))
-        knopka(k)->setVisible(visible);
+    for (const auto& [k, visible] : doubleClick(state_)) {
+        if (visible)
+            knopka(k)->show();
+        else
+            hideButton(k);
+    }
 }
 
 void Vidrel::wheelEvent(QWheelEvent* event)
@@ -394,6 +418,10 @@ void Vidrel::keyPressEvent(QKeyEvent* event)
 
 bool Vidrel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        platformDirty_ = rect();
+        return false;
+    }
     if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))
         return true;
     return QWidget::eventFilter(watched, event);

@@ -7,6 +7,7 @@
 #include "viewstate.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <array>
@@ -68,6 +69,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -88,6 +90,8 @@ private:
     void centre(const QSize& outer);
     bool handleKey(QKeyEvent* event);
     void setCaption(Knopka k, const std::string& text);
+    /// Hides a button; the place it uncovers is repainted as the platform's.
+    void hideButton(Knopka k);
 
     ViewState state_;
     QImage image_;
@@ -99,6 +103,9 @@ private:
     std::function<void(int)> sleep_;
     std::function<void(bool)> process_;
 
+    /// Parts of the window that the next paint redraws as a repaint of the
+    /// picture: exposed by the platform or uncovered by a hidden button.
+    QRegion platformDirty_;
     bool ownFlushing_ = false;
     bool skipRelease_ = false;
     bool closing_ = false;

@@ -253,28 +253,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-/// Compares the indexed lookup with the plain walk at every X of interest;
-/// true when the index was used rather than the walk.
-bool expectSameLookups(const std::vector<double>& mx, const std::vector<double>& my, const std::vector<double>& mz,
+/// Compares the indexed lookup with the plain walk at every X of interest.
+void expectSameLookups(const std::vector<double>& mx, const std::vector<double>& my, const std::vector<double>& mz,
                        std::int32_t K, const std::vector<double>& xs)
 {
-    const CrossSectionIndex index(mx, K);
+    const SectionIndex index(mx, K);
     for (double X : xs) {
         double a[4] = {kS1, kS2, kS3, kS4};
         double b[4] = {kS1, kS2, kS3, kS4};
         ScriptedDialogs plain, indexed;
         ВыдачаY1Z1Y2Z2(plain, X, a[0], a[1], a[2], a[3], mx, my, mz, K);
-        index.lookup(indexed, X, b[0], b[1], b[2], b[3], mx, my, mz, K);
+        ВыдачаY1Z1Y2Z2(indexed, X, b[0], b[1], b[2], b[3], mx, my, mz, K, &index);
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(a[k], b[k]) << "X = " << X << ", output " << k << ", K = " << K;
         EXPECT_EQ(plain.shown, indexed.shown) << "X = " << X << ", K = " << K;
     }
-    return index.indexed();
 }
 
 } // namespace
 
-TEST(CrossSectionIndexTest, FindsWhatTheWalkFindsOnRandomContours)
+TEST(IndexedLookup, FindsWhatTheWalkFindsOnRandomContours)
 {
     // X on a coarse grid, so that planes often pass through vertices, level
     // runs and turning points; the contour closes on its first point.
@@ -283,7 +281,6 @@ TEST(CrossSectionIndexTest, FindsWhatTheWalkFindsOnRandomContours)
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % range;
     };
-    int indexedRounds = 0;
     for (int round = 0; round < 300; ++round) {
         const int points = 2 + int(next(60));
         std::vector<double> mx, my, mz;
@@ -309,25 +306,23 @@ TEST(CrossSectionIndexTest, FindsWhatTheWalkFindsOnRandomContours)
             xs.push_back(p);
         const auto size = std::int32_t(mx.size());
         const std::int32_t K = round % 7 == 0 ? std::int32_t(next(std::uint32_t(size) + 3)) : size;
-        if (expectSameLookups(mx, my, mz, K, xs))
-            ++indexedRounds;
+        expectSameLookups(mx, my, mz, K, xs);
     }
-    EXPECT_GT(indexedRounds, 200);
 }
 
-TEST(CrossSectionIndexTest, DegenerateContoursFallBackToTheWalk)
+TEST(IndexedLookup, FindsWhatTheWalkFindsOnDegenerateContours)
 {
     const std::vector<double> xs = {-1, 0, 0.5, 1, 3, 10};
-    // All points at one X: one slice holds every segment.
-    EXPECT_TRUE(expectSameLookups({1, 1, 1, 1}, {0, 1, 2, 0}, {0, 1, 2, 0}, 4, xs));
-    // Every segment spans the whole contour: too many entries, walked whole.
+    // All points at one X: every segment is level.
+    expectSameLookups({1, 1, 1, 1}, {0, 1, 2, 0}, {0, 1, 2, 0}, 4, xs);
+    // Every segment turns back: as many runs as segments.
     std::vector<double> zx, zy, zz;
     for (int i = 0; i < 400; ++i) {
         zx.push_back(i % 2 == 0 ? 0 : 10);
         zy.push_back(i);
         zz.push_back(-i);
     }
-    EXPECT_FALSE(expectSameLookups(zx, zy, zz, 400, xs));
-    // A coordinate that is not a number cannot be sorted into slices.
-    EXPECT_FALSE(expectSameLookups({0, 5, NAN, 5, 0}, {0, -1, 0, 1, 0}, {0, 0, 0, 0, 0}, 5, xs));
+    expectSameLookups(zx, zy, zz, 400, xs);
+    // A coordinate that is not a number cannot be ordered.
+    expectSameLookups({0, 5, NAN, 5, 0}, {0, -1, 0, 1, 0}, {0, 0, 0, 0, 0}, 5, xs);
 }

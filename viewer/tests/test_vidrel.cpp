@@ -1,4 +1,526 @@
+// The window on the offscreen platform: start-up, loading through the
+// buttons, the controls' redraws, the repaint handling and the animated
+// drawing with scripted sleep and event processing, the PNG mode.
+
+#include "controls.h"
+#include "messages.h"
+#include "skettancli.h"
+#include "vidrel.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+#include <QWheelEvent>
+
+#include <sstream>
+
+namespace {
+
+using K = Knopka;
+using Kind = RecordingCanvas::Kind;
+
+const K kAll[kKnopkaCount] = {K::ZagF1,  K::ZagF2, K::PerY,  K::PerX,   K::Mash,   K::SkrytKn,
+                              K::TekstProg, K::OsiXYZ, K::VrZam, K::VklZam, K::HagIzm, K::Napr};
+
+/// A contour file of n points, X from 1 to n, with CR LF between the lines.
+std::string pointsFile(int n, double y = 0)
+{
+    std::string s;
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1)
+            s += "\r\n";
+        s += "X" + std::to_string(i) + " Y" + std::to_string(y + i) + " Z0";
+    }
+    return s;
+}
+
+} // namespace
+
+class TestVidrel : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<Vidrel> w_;
+    ScriptedDialogs dialogs_;
+    RecordingCanvas rec_;
+    std::vector<int> sleeps_;
+
+    std::string write(const QString& name, const std::string& bytes)
+    {
+        QFile f(dir_.filePath(name));
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write a test file");
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return f.fileName().toStdString();
+    }
+
+    QPushButton* b(K k) const { return w_->knopka(k); }
+    std::vector<K> visibleButtons() const
+    {
+        std::vector<K> out;
+        for (K k : kAll)
+            if (b(k)->isVisible())
+                out.push_back(k);
+        return out;
+    }
+    /// A repaint asked for by the platform, as when a window above is closed.
+    void expose()
+    {
+        QExposeEvent e{QRegion(w_->rect())};
+        QCoreApplication::sendEvent(w_->windowHandle(), &e);
+    }
+    void click() { QTest::mouseClick(w_.get(), Qt::LeftButton, {}, QPoint(300, 200)); }
+    void doubleClick() { QTest::mouseDClick(w_.get(), Qt::LeftButton, {}, QPoint(300, 200)); }
+
+    /// File no. 1 read through its button, the platform's repaint done, the
+    /// buttons brought up by a double-click.
+    void loadAndShowButtons(const std::string& contents)
+    {
+        dialogs_.files.push_back(write("one.txt", contents));
+        const int repaints = w_->platformRepaints();
+        b(K::ZagF1)->click();
+        QCOMPARE(w_->state().Ns, 2);
+        QTRY_VERIFY(w_->platformRepaints() > repaints);
+        doubleClick();
+    }
+
+    std::size_t count(Kind kind) const
+    {
+        return static_cast<std::size_t>(
+            std::count_if(rec_.ops.begin(), rec_.ops.end(), [&](const auto& op) { return op.kind == kind; }));
+    }
+    /// Segments of a colour drawn since the last clearing.
+    std::size_t sinceLastClear(Rgb colour) const
+    {
+        std::size_t n = 0;
+        for (const auto& op : rec_.ops) {
+            if (op.kind == Kind::Clear)
+                n = 0;
+            else if (op.kind == Kind::Line && op.colour == colour)
+                ++n;
+        }
+        return n;
+    }
+    bool textSinceLastClear() const
+    {
+        bool text = false;
+        for (const auto& op : rec_.ops)
+            text = op.kind == Kind::Clear ? false : text || op.kind == Kind::Text;
+        return text;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir_.isValid());
+        dialogs_ = ScriptedDialogs();
+        rec_.ops.clear();
+        sleeps_.clear();
+        w_ = std::make_unique<Vidrel>();
+        w_->setDialogs(&dialogs_);
+        w_->setRecorder(&rec_);
+        w_->setSleep([this](int ms) { sleeps_.push_back(ms); });
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+    void cleanup() { w_.reset(); }
+
+    void startUp()
+    {
+        const ViewState& s = w_->state();
+        QCOMPARE(s.Sost, 1);
+        QCOMPARE(s.Shag, 1.1);
+        QCOMPARE(s.Mah, 1.0);
+        QCOMPARE(s.SmeX, 0.0);
+        QCOMPARE(s.SmeY, 0.0);
+        QCOMPARE(s.Ns, 1);
+        QCOMPARE(s.Otob, 1);
+        QCOMPARE(s.Req, 1);
+        QCOMPARE(s.SisKor, 1);
+        QCOMPARE(s.VyhodZ, 2);
+        QCOMPARE(s.Peryv, 0);
+        QCOMPARE(s.Vys, 100.0);
+        QCOMPARE(s.KolSt1 + s.KolSt2 + s.Mas1Count + s.Mas2Count, 0);
+        const QSize outer = w_->frameGeometry().size();
+        QCOMPARE(s.Sir / s.Vys, double(float(outer.width()) / float(outer.height())));
+
+        QCOMPARE(w_->windowTitle(), QString::fromStdString(vmsg::kWindowCaption));
+        QCOMPARE(w_->size(), QSize(752, 485));
+        QCOMPARE(w_->minimumSize(), w_->maximumSize());
+        QVERIFY(!(w_->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        const QRect screen = w_->screen()->geometry();
+        QVERIFY(std::abs(w_->frameGeometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(std::abs(w_->frameGeometry().center().y() - screen.center().y()) <= 1);
+
+        QCOMPARE(visibleButtons(), std::vector<K>{K::ZagF1});
+        const std::pair<K, std::string> captions[] = {
+            {K::ZagF1, "Загрузить файл №1 и нарисовать"}, {K::ZagF2, "Загрузить файл №2 и нарисовать"},
+            {K::PerY, "Переместить по оси Y"},          {K::PerX, "Переместить по оси Х"},
+            {K::Mash, "Масштаб"},                       {K::SkrytKn, "Скрыть кнопки"},
+            {K::TekstProg, "Без текста"},               {K::OsiXYZ, "Координаты XY"},
+            {K::VrZam, "Время замедления = 1"},         {K::VklZam, "Прорисовка с замедлением"},
+            {K::HagIzm, "Шаг = 1,1"},                   {K::Napr, "Увеличение"}};
+        for (const auto& [k, caption] : captions)
+            QCOMPARE(b(k)->text(), QString::fromStdString(caption));
+        QCOMPARE(b(K::ZagF1)->geometry(), QRect(8, 424, 105, 57));
+        QCOMPARE(b(K::ZagF2)->geometry(), QRect(120, 424, 113, 57));
+        QCOMPARE(b(K::Napr)->geometry(), QRect(624, 360, 121, 57));
+        QCOMPARE(b(K::VklZam)->font().pointSizeF(), 8.25);
+        QCOMPARE(b(K::Mash)->font().pointSizeF(), 9.75);
+        QVERIFY(b(K::Mash)->font().bold());
+
+        // The first showing is a repaint: the grid and nothing else.
+        QTRY_VERIFY(w_->platformRepaints() >= 1);
+        QCOMPARE(w_->picture().pixel(376, 30), qRgb(0, 100, 0));
+        QCOMPARE(w_->picture().pixel(300, 30), qRgb(0, 0, 0));
+        QCOMPARE(rec_.lines(kColourFile1).size(), 0u);
+    }
+
+    void loadingThroughTheButtons()
+    {
+        dialogs_.files.push_back(write("one.txt", "X0 Y0\r\nX50 Y0"));
+        b(K::ZagF1)->click();
+        QCOMPARE(w_->state().Ns, 2);
+        QVERIFY(visibleButtons().empty());
+        // The uncovered place of the button is repainted: the contour shows.
+        QTRY_COMPARE(w_->picture().pixel(400, 242), qRgb(255, 0, 0));
+        QCOMPARE(w_->state().VyhodZ, 2);
+
+        doubleClick();
+        QVERIFY(b(K::ZagF2)->isVisible());
+        b(K::ZagF2)->click(); // cancelled
+        QCOMPARE(w_->state().Ns, 2);
+        QCOMPARE(w_->state().KolSt2, 0);
+        QVERIFY(b(K::ZagF2)->isVisible());
+
+        dialogs_.files.push_back(write("bad.txt", "X1\r\nX2 Y-"));
+        dialogs_.files.push_back(write("two.txt", "X10 Y-50\r\nX10 Y50\r\n"));
+        b(K::ZagF2)->click();
+        QCOMPARE(w_->state().Ns, 2);
+        QVERIFY(b(K::ZagF2)->isVisible());
+        b(K::ZagF2)->click();
+        QCOMPARE(w_->state().Ns, 3);
+        QCOMPARE(w_->state().KolSt2, 2);
+        QVERIFY(!b(K::ZagF2)->isVisible());
+        QVERIFY(b(K::Mash)->isVisible()); // the others stay as they were
+        QCOMPARE(dialogs_.shown,
+                 (std::vector<ShownMessage>{
+                     {"Произошла ошибка преобразования по координате Y в строке под номером 2", MessageStyle::Plain,
+                      ""},
+                     {"Во втором файле было убрано 1 пустых строчек.", MessageStyle::Information,
+                      "Информация для пользователя."}}));
+        QTRY_COMPARE(w_->picture().pixel(400, 300), qRgb(0, 150, 255));
+    }
+
+    void commandLineFilesReadAsTheButtonsWould()
+    {
+        w_->openFiles({write("a.txt", "X1 Y1\r\n"), write("b.txt", "X2 Y2")});
+        QCOMPARE(w_->state().Ns, 3);
+        QCOMPARE(w_->state().KolSt1, 1);
+        QCOMPARE(w_->state().KolSt2, 1);
+        QVERIFY(visibleButtons().empty());
+        QCOMPARE(dialogs_.texts(), std::vector<std::string>{"В первом файле было убрано 1 пустых строчек."});
+        QCOMPARE(dialogs_.fileDialogsShown, 0);
+    }
+
+    void controlsRedrawAsTheTableSays_data()
+    {
+        QTest::addColumn<int>("knopka");
+        QTest::addColumn<bool>("redraw");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Napr") << int(K::Napr) << false << "Уменьшение";
+        QTest::newRow("HagIzm") << int(K::HagIzm) << false << "Шаг = 1,2";
+        QTest::newRow("Mash") << int(K::Mash) << true << "Масштаб";
+        QTest::newRow("PerX") << int(K::PerX) << true << "Переместить по оси Х";
+        QTest::newRow("PerY") << int(K::PerY) << true << "Переместить по оси Y";
+        QTest::newRow("OsiXYZ") << int(K::OsiXYZ) << false << "Координаты XZ";
+        QTest::newRow("TekstProg") << int(K::TekstProg) << true << "Вывод текста";
+        QTest::newRow("VrZam") << int(K::VrZam) << false << "Время замедления = 2";
+    }
+
+    void controlsRedrawAsTheTableSays()
+    {
+        QFETCH(int, knopka);
+        QFETCH(bool, redraw);
+        QFETCH(QString, caption);
+        loadAndShowButtons(pointsFile(3));
+        QCoreApplication::processEvents();
+        rec_.ops.clear();
+        const int repaints = w_->platformRepaints();
+        QTest::mouseClick(b(K(knopka)), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(b(K(knopka))->text(), caption);
+        QCOMPARE(count(Kind::Clear), redraw ? 1u : 0u);
+        // The button's own look changing is no repaint of the picture.
+        QCOMPARE(w_->platformRepaints(), repaints);
+    }
+
+    void skrytKnHidesEveryButton()
+    {
+        loadAndShowButtons(pointsFile(3));
+        b(K::SkrytKn)->click();
+        QVERIFY(visibleButtons().empty());
+        doubleClick();
+        QCOMPARE(visibleButtons().size(), 11u);
+    }
+
+    void animationRunsToItsEndWithRealEvents()
+    {
+        loadAndShowButtons(pointsFile(25));
+        const int repaints = w_->platformRepaints();
+        b(K::VklZam)->click();
+        QCOMPARE(sinceLastClear(kColourFile1), 24u);
+        QCOMPARE(w_->state().VyhodZ, 1);
+        QCOMPARE(sleeps_, std::vector<int>(24, 1));
+        QVERIFY(visibleButtons().empty());
+        QCOMPARE(w_->platformRepaints(), repaints);
+        QVERIFY(!w_->animating());
+        // A repaint afterwards draws the whole picture and sets the stop flag.
+        expose();
+        QCOMPARE(w_->platformRepaints(), repaints + 1);
+        QCOMPARE(w_->state().VyhodZ, 2);
+    }
+
+    void clicksHoldAndRelease()
+    {
+        loadAndShowButtons(pointsFile(25));
+        click();
+        QCOMPARE(w_->state().Peryv, 2);
+        std::vector<std::pair<bool, std::size_t>> rounds;
+        w_->setEventProcessing([&](bool wait) {
+            rounds.emplace_back(wait, sinceLastClear(kColourFile1));
+            if (wait)
+                click();
+        });
+        b(K::VklZam)->click();
+        using R = std::vector<std::pair<bool, std::size_t>>;
+        QCOMPARE(rounds, (R{{false, 9}, {true, 9}, {false, 19}}));
+        QCOMPARE(sinceLastClear(kColourFile1), 24u);
+    }
+
+    void doubleClickDuringAHoldStopsWithoutText()
+    {
+        loadAndShowButtons(pointsFile(25));
+        b(K::TekstProg)->click();
+        click();
+        QCOMPARE(w_->state().Peryv, 2);
+        int rounds = 0;
+        w_->setEventProcessing([&](bool wait) {
+            ++rounds;
+            if (wait)
+                doubleClick();
+        });
+        b(K::VklZam)->click();
+        QCOMPARE(rounds, 2);
+        QCOMPARE(sinceLastClear(kColourFile1), 9u);
+        QVERIFY(!textSinceLastClear());
+        QCOMPARE(w_->state().VyhodZ, 2);
+        QCOMPARE(w_->state().Peryv, 1);
+        QCOMPARE(visibleButtons().size(), 11u);
+        QVERIFY(!b(K::ZagF1)->isVisible());
+    }
+
+    void repaintDuringAHoldDrawsAllAndEndsAfterTheClick()
+    {
+        loadAndShowButtons(pointsFile(25));
+        click();
+        std::vector<std::size_t> waits;
+        w_->setEventProcessing([&](bool wait) {
+            if (!wait)
+                return;
+            waits.push_back(sinceLastClear(kColourFile1));
+            if (waits.size() == 1)
+                expose();
+            else
+                click();
+        });
+        const std::size_t clearsBefore = count(Kind::Clear);
+        b(K::VklZam)->click();
+        QCOMPARE(waits, (std::vector<std::size_t>{9, 24}));
+        QCOMPARE(count(Kind::Clear), clearsBefore + 2); // the drawing's frame and the repaint
+        QCOMPARE(sinceLastClear(kColourFile1), 24u);    // nothing drawn after the repaint
+        QCOMPARE(w_->state().VyhodZ, 2);
+    }
+
+    void vrZamGoesOneZeroOne()
+    {
+        loadAndShowButtons(pointsFile(12));
+        b(K::Napr)->click();
+        b(K::VrZam)->click();
+        QCOMPARE(b(K::VrZam)->text(), QStringLiteral("Время замедления = 0"));
+        QCOMPARE(w_->state().Req, 0);
+        b(K::VrZam)->click();
+        QCOMPARE(b(K::VrZam)->text(), QStringLiteral("Время замедления = 1"));
+        b(K::Napr)->click();
+        b(K::VrZam)->click();
+        b(K::VklZam)->click();
+        QCOMPARE(sleeps_, std::vector<int>(11, 2));
+    }
+
+    void closingDuringADrawingEndsIt()
+    {
+        loadAndShowButtons(pointsFile(40));
+        int rounds = 0;
+        w_->setEventProcessing([&](bool) {
+            ++rounds;
+            w_->close();
+        });
+        b(K::VklZam)->click();
+        QCOMPARE(rounds, 1);
+        QCOMPARE(sinceLastClear(kColourFile1), 9u);
+        QVERIFY(!w_->isVisible());
+        QVERIFY(!w_->animating());
+    }
+
+    void destroyingTheWindowDuringADrawingEndsIt()
+    {
+        loadAndShowButtons(pointsFile(40));
+        click(); // held: the window goes while the drawing waits
+        QPointer<Vidrel> guard(w_.get());
+        int rounds = 0;
+        w_->setEventProcessing([&](bool) {
+            ++rounds;
+            w_.reset();
+        });
+        guard->VklZam();
+        QVERIFY(guard.isNull());
+        QCOMPARE(rounds, 1);
+        QCOMPARE(sinceLastClear(kColourFile1), 9u);
+    }
+
+    void wheelZoomsAroundThePointer()
+    {
+        loadAndShowButtons(pointsFile(3));
+        rec_.ops.clear();
+        const ViewState& s = w_->state();
+        const QPointF at(188, 121.25); // a quarter in from the top left
+        const double h = s.SmeX - s.Sir * s.Mah / 2, v = s.SmeY + s.Vys * s.Mah / 2;
+        QWheelEvent up(at, w_->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w_.get(), &up);
+        QCOMPARE(s.Mah, 1 / 1.1);
+        QVERIFY(std::abs(s.SmeX - s.Sir * s.Mah / 2 - h) < 1e-9);
+        QVERIFY(std::abs(s.SmeY + s.Vys * s.Mah / 2 - v) < 1e-9);
+        QCOMPARE(count(Kind::Clear), 1u);
+    }
+
+    void keyFFitsTheContours()
+    {
+        loadAndShowButtons("X1000 Y500\r\nX3000 Y700");
+        rec_.ops.clear();
+        QTest::keyClick(b(K::Mash), Qt::Key_F); // wherever the focus is
+        QCOMPARE(w_->state().SmeX, 2000.0);
+        QCOMPARE(w_->state().SmeY, 600.0);
+        QVERIFY(w_->state().Sir * w_->state().Mah >= 1000);
+        QCOMPARE(count(Kind::Clear), 1u);
+        bool red = false; // the line runs through the centre
+        for (int y = 238; y <= 246; ++y)
+            red = red || w_->picture().pixel(376, y) == qRgb(255, 0, 0);
+        QVERIFY(red);
+    }
+
+    void pngModeDrawsTheGridAndBothContours()
+    {
+        CommandLine cl;
+        cl.out = dir_.filePath("p.png").toStdString();
+        // File no. 1 across at Y 10, file no. 2 down at X 10 over it.
+        cl.files = {write("a.txt", "X-100 Y10\r\nX100 Y10"), write("b.txt", "X10 Y-90\r\nX10 Y90")};
+        std::ostringstream err;
+        CommandLineDialogs d(vmsg::kProgramName, err);
+        QCOMPARE(writePng(cl, d), 0);
+        QCOMPARE(err.str(), std::string());
+        QImage png(QString::fromStdString(cl.out));
+        QCOMPARE(png.size(), QSize(752, 485));
+        // Rows and columns: (100 - v) / 200 * 485 and (h + Sir) / (2 Sir) * 752.
+        QCOMPARE(png.pixel(100, 60), qRgb(0, 100, 0));  // v = 75
+        QCOMPARE(png.pixel(376, 30), qRgb(0, 100, 0));  // h = 0
+        QCOMPARE(png.pixel(436, 30), qRgb(0, 100, 0));  // h = 25
+        QCOMPARE(png.pixel(100, 30), qRgb(0, 0, 0));
+        QCOMPARE(png.pixel(300, 218), qRgb(255, 0, 0)); // file no. 1
+        QCOMPARE(png.pixel(400, 300), qRgb(0, 150, 255)); // file no. 2
+        QCOMPARE(png.pixel(400, 218), qRgb(0, 150, 255)); // drawn last, over file no. 1
+    }
+
+    void pngModeRefusesABadFile()
+    {
+        CommandLine cl;
+        cl.out = dir_.filePath("q.png").toStdString();
+        cl.files = {write("a.txt", "X1"), write("b.txt", "X-")};
+        std::ostringstream err;
+        CommandLineDialogs d(vmsg::kProgramName, err);
+        QCOMPARE(writePng(cl, d), 1);
+        QCOMPARE(err.str(), std::string("Skettan: Произошла ошибка преобразования по координате Х в строке под "
+                                        "номером 1\n"));
+        QVERIFY(!QFile::exists(dir_.filePath("q.png")));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("png");
+        QTest::addColumn<int>("sisKor");
+        QTest::addColumn<bool>("text");
+        QTest::addColumn<int>("files");
+        QTest::newRow("window") << QStringList{} << true << false << 1 << false << 0;
+        QTest::newRow("two files") << QStringList{"a", "b"} << true << false << 1 << false << 2;
+        QTest::newRow("three files") << QStringList{"a", "b", "c"} << false << false << 1 << false << 0;
+        QTest::newRow("window option") << QStringList{"--text", "a"} << false << false << 1 << false << 0;
+        QTest::newRow("png") << QStringList{"--png", "o.png", "a"} << true << true << 1 << false << 1;
+        QTest::newRow("png all") << QStringList{"--png", "o.png", "--view", "yz", "--text", "a", "b"} << true
+                                 << true << 3 << true << 2;
+        QTest::newRow("png xz") << QStringList{"--png", "o.png", "--view", "xz", "a"} << true << true << 2 << false
+                                << 1;
+        QTest::newRow("png no file") << QStringList{"--png", "o.png"} << false << true << 1 << false << 0;
+        QTest::newRow("png no out") << QStringList{"--png"} << false << true << 1 << false << 0;
+        QTest::newRow("bad view") << QStringList{"--png", "o.png", "--view", "zz", "a"} << false << true << 1
+                                  << false << 0;
+        QTest::newRow("unknown") << QStringList{"--png", "o.png", "--fast", "a"} << false << true << 1 << false << 0;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, valid);
+        std::vector<std::string> a;
+        for (const QString& s : args)
+            a.push_back(s.toStdString());
+        const auto cl = parseCommandLine(a);
+        QCOMPARE(cl.has_value(), valid);
+        if (!cl)
+            return;
+        QTEST(cl->png, "png");
+        QTEST(int(cl->SisKor), "sisKor");
+        QTEST(cl->text, "text");
+        QTEST(int(cl->files.size()), "files");
+    }
+
+    void screenshot()
+    {
+        // A trace-like pair: an outer loop and an inner one, with the text.
+        std::string outer, inner;
+        for (int i = 0; i <= 72; ++i) {
+            const double t = i * 3.14159265358979 / 36;
+            outer += "X" + std::to_string(std::lround(120 * std::cos(t))) + " Y"
+                     + std::to_string(std::lround(70 * std::sin(t))) + " Z0\r\n";
+            inner += "N" + std::to_string(i + 1) + " X" + std::to_string(std::lround(90 * std::cos(t))) + " Y"
+                     + std::to_string(std::lround(45 * std::sin(t))) + " Z-5\r\n";
+        }
+        loadAndShowButtons(outer);
+        dialogs_.files.push_back(write("inner.txt", inner));
+        b(K::ZagF2)->click();
+        b(K::TekstProg)->click();
+        QCoreApplication::processEvents();
+        const QImage shot = w_->grab().toImage();
+        QCOMPARE(shot.pixel(b(K::Mash)->geometry().center()) == qRgb(0, 0, 0), false); // buttons drawn
+        if (const QByteArray path = qgetenv("SKETTAN_SCREENSHOT"); !path.isEmpty())
+            QVERIFY(shot.save(QString::fromLocal8Bit(path)));
+    }
+};
+
+QTEST_MAIN(TestVidrel)
 #include "test_vidrel.moc"

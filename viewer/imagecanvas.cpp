@@ -1,13 +1,12 @@
 #include "imagecanvas.h"
 
 #include <QFontMetrics>
-#include <QPen>
+#include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr std::size_t kBatch = 4096;
 
 QColor toQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
 
@@ -43,11 +42,40 @@ bool clipSegment(double& x1, double& y1, double& x2, double& y2, double xmin, do
     }
     const double ax = x1 + t0 * dx, ay = y1 + t0 * dy;
     const double bx = x1 + t1 * dx, by = y1 + t1 * dy;
-    x1 = ax;
-    y1 = ay;
-    x2 = bx;
-    y2 = by;
+    // Far-off ends lose digits in the sums above; the cut ends belong inside.
+    x1 = std::clamp(ax, xmin, xmax);
+    y1 = std::clamp(ay, ymin, ymax);
+    x2 = std::clamp(bx, xmin, xmax);
+    y2 = std::clamp(by, ymin, ymax);
     return true;
+}
+
+/// Sets the pixels of the line from a to b, both ends included (Bresenham);
+/// the ends lie at most one pixel outside the image.
+void setLinePixels(QImage& image, QPoint a, QPoint b, QRgb colour)
+{
+    const int w = image.width(), h = image.height();
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    int x = a.x(), y = a.y();
+    const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
+    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(w) && static_cast<unsigned>(y) < static_cast<unsigned>(h))
+            bits[y * stride + x] = colour;
+        if (x == b.x() && y == b.y())
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
 }
 
 } // namespace
@@ -58,36 +86,8 @@ ImageCanvas::ImageCanvas(QImage& image, QFont textFont)
     , right_(image.width())
     , bottom_(image.height())
 {
-    pending_.reserve(kBatch);
-}
-
-ImageCanvas::~ImageCanvas() { end(); }
-
-QPainter& ImageCanvas::painter()
-{
-    if (!painter_) {
-        painter_ = std::make_unique<QPainter>(&image_);
-        painter_->setRenderHint(QPainter::Antialiasing, false);
-        painter_->setRenderHint(QPainter::TextAntialiasing, false);
-        painter_->setFont(font_);
-    }
-    return *painter_;
-}
-
-void ImageCanvas::flushLines()
-{
-    if (pending_.empty())
-        return;
-    QPainter& p = painter();
-    p.setPen(QPen(toQColor(pendingColour_), 0)); // cosmetic: one pixel whatever the scale
-    p.drawLines(pending_.data(), static_cast<int>(pending_.size()));
-    pending_.clear();
-}
-
-void ImageCanvas::end()
-{
-    flushLines();
-    painter_.reset();
+    if (image_.format() != QImage::Format_RGB32)
+        image_ = image_.convertToFormat(QImage::Format_RGB32);
 }
 
 QRect ImageCanvas::takeDirty()
@@ -102,8 +102,7 @@ double ImageCanvas::toPixelY(double y) const { return (y - top_) / (bottom_ - to
 
 void ImageCanvas::clear()
 {
-    pending_.clear();
-    painter().fillRect(image_.rect(), toQColor(kColourBackground));
+    image_.fill(toQColor(kColourBackground));
     dirty_ = image_.rect();
 }
 
@@ -121,19 +120,16 @@ void ImageCanvas::setCoordinates(double left, double top, double right, double b
 void ImageCanvas::line(double x1, double y1, double x2, double y2, Rgb colour)
 {
     double px1 = toPixelX(x1), py1 = toPixelY(y1), px2 = toPixelX(x2), py2 = toPixelY(y2);
+    const double w = image_.width(), h = image_.height();
+    const bool inside = px1 >= 0 && px1 < w && py1 >= 0 && py1 < h && px2 >= 0 && px2 < w && py2 >= 0 && py2 < h;
     // Pixel k covers [k, k + 1); one pixel of margin keeps the clipped ends
     // just outside the image where the line leaves it.
-    if (!clipSegment(px1, py1, px2, py2, -1.0, -1.0, image_.width(), image_.height()))
+    if (!inside && !clipSegment(px1, py1, px2, py2, -1.0, -1.0, w, h))
         return;
     const QPoint a(static_cast<int>(std::floor(px1)), static_cast<int>(std::floor(py1)));
     const QPoint b(static_cast<int>(std::floor(px2)), static_cast<int>(std::floor(py2)));
-    if (!pending_.empty() && !(colour == pendingColour_))
-        flushLines();
-    pendingColour_ = colour;
-    pending_.emplace_back(a, b);
-    dirty_ |= QRect(a, b).normalized().adjusted(0, 0, 1, 1);
-    if (pending_.size() >= kBatch)
-        flushLines();
+    setLinePixels(image_, a, b, qRgb(colour.r, colour.g, colour.b));
+    dirty_ |= QRect(a, b).normalized();
 }
 
 void ImageCanvas::setTextPosition(double x, double y)
@@ -144,15 +140,16 @@ void ImageCanvas::setTextPosition(double x, double y)
 
 void ImageCanvas::textLine(const std::string& text)
 {
-    flushLines();
-    QPainter& p = painter();
-    const QFontMetrics fm(font_, &image_);
+    QPainter p(&image_);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setFont(font_);
     p.setPen(toQColor(kColourText));
+    const QFontMetrics fm(font_, &image_);
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     const QPointF at(std::floor(textX_), std::floor(textY_) + fm.ascent());
     p.drawText(at, s);
-    dirty_ |= QRect(static_cast<int>(at.x()), static_cast<int>(std::floor(textY_)),
-                    fm.horizontalAdvance(s) + 2, fm.height() + 1);
+    dirty_ |= QRect(static_cast<int>(at.x()), static_cast<int>(std::floor(textY_)), fm.horizontalAdvance(s) + 2,
+                    fm.height() + 1);
     textX_ = 0;
     textY_ += fm.height();
 }

@@ -123,10 +123,10 @@ Vidrel::Vidrel(QWidget* parent)
     image_.fill(Qt::black);
 
     using Slot = void (Vidrel::*)();
-    static const Slot handlers[kKnopkaCount] = {&Vidrel::ZagF1,   &Vidrel::ZagF2,     &Vidrel::PerY,   &Vidrel::PerX,
-                                             &Vidrel::Mash,    &Vidrel::SkrytKn,   &Vidrel::TekstProg,
-                                             &Vidrel::OsiXYZ,  &Vidrel::VrZam,     &Vidrel::VklZam,
-                                             &Vidrel::HagIzm,  &Vidrel::Napr};
+    static const Slot handlers[kKnopkaCount] = {
+        &Vidrel::ZagF1,     &Vidrel::ZagF2,  &Vidrel::PerY,  &Vidrel::PerX,   &Vidrel::Mash,   &Vidrel::SkrytKn,
+        &Vidrel::TekstProg, &Vidrel::OsiXYZ, &Vidrel::VrZam, &Vidrel::VklZam, &Vidrel::HagIzm, &Vidrel::Napr,
+    };
     for (const ButtonPlace& place : kPlaces) {
         auto* b = new WrapButton(this);
         const auto index = static_cast<std::size_t>(place.knopka);
@@ -161,7 +161,7 @@ Vidrel::~Vidrel() = default;
 void Vidrel::hideButton(Knopka k)
 {
     QPushButton* b = knopka(k);
-    if (!b->isVisible())
+    if (b->isHidden())
         return;
     platformDirty_ += b->geometry();
     b->hide();
@@ -225,9 +225,11 @@ void Vidrel::paintEvent(QPaintEvent* event)
         ++platformRepaints_;
         state_.VyhodZ = 2;
         Prorisovka(state_, target());
+        // The whole picture is new: show the rest of it too.
+        const QRegion rest = QRegion(rect()) - event->region();
+        if (!rest.isEmpty())
+            update(rest);
     }
-    imageCanvas_.end();
-    imageCanvas_.takeDirty();
     QPainter p(this);
     p.setClipRegion(event->region());
     p.drawImage(0, 0, image_);
@@ -235,7 +237,6 @@ void Vidrel::paintEvent(QPaintEvent* event)
 
 void Vidrel::ownFlush(const QRect& rect)
 {
-    imageCanvas_.end();
     const QRect dirty = imageCanvas_.takeDirty() | rect;
     if (dirty.isEmpty() || !isVisible())
         return;
@@ -340,6 +341,7 @@ void Vidrel::VklZam()
         return; // the window went away while events were processed
     if (animationRun_ == run) {
         animationRun_ = 0;
+        closing_ = false;
         ownFlush();
     }
 }
@@ -403,7 +405,10 @@ void Vidrel::wheelEvent(QWheelEvent* event)
 
 bool Vidrel::handleKey(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_F || (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+    // The key F, also where the Russian layout puts "А" on it.
+    const QString text = event->text().toUpper();
+    const bool keyF = event->key() == Qt::Key_F || text == QStringLiteral("F") || text == QStringLiteral("А");
+    if (!keyF || (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
         return false;
     if (!animating() && fitToContours(state_))
         redraw();
@@ -419,7 +424,11 @@ void Vidrel::keyPressEvent(QKeyEvent* event)
 bool Vidrel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        // Qt would show an exposed part from its own buffer; the picture is
+        // drawn anew instead, as every repaint asked for by the platform is.
         platformDirty_ = rect();
+        if (testAttribute(Qt::WA_Mapped) && isVisible())
+            repaint();
         return false;
     }
     if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))

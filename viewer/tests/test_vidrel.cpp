@@ -3,6 +3,7 @@
 // drawing with scripted sleep and event processing, the PNG mode.
 
 #include "controls.h"
+#include "imagecanvas.h"
 #include "messages.h"
 #include "skettancli.h"
 #include "vidrel.h"
@@ -346,6 +347,27 @@ private slots:
         QCOMPARE(w_->state().VyhodZ, 2);
     }
 
+    void drawingStartedAtAPausePointReplacesTheRunningOne()
+    {
+        loadAndShowButtons(pointsFile(25));
+        click();
+        bool restarted = false;
+        w_->setEventProcessing([&](bool wait) {
+            if (!wait || restarted)
+                return;
+            restarted = true;
+            doubleClick();             // buttons back, drawing asked to stop
+            b(K::VklZam)->click();     // and a new one runs to its end in here
+        });
+        const std::size_t clearsBefore = count(Kind::Clear);
+        b(K::VklZam)->click();
+        QVERIFY(restarted);
+        QCOMPARE(count(Kind::Clear), clearsBefore + 2);
+        QCOMPARE(sinceLastClear(kColourFile1), 24u); // the older drawing added nothing after it
+        QCOMPARE(w_->state().VyhodZ, 1);
+        QVERIFY(!w_->animating());
+    }
+
     void vrZamGoesOneZeroOne()
     {
         loadAndShowButtons(pointsFile(12));
@@ -421,6 +443,48 @@ private slots:
         for (int y = 238; y <= 246; ++y)
             red = red || w_->picture().pixel(376, y) == qRgb(255, 0, 0);
         QVERIFY(red);
+    }
+
+    void imageCanvasCutsLinesAtTheEdges()
+    {
+        QImage image(100, 50, QImage::Format_RGB32);
+        ImageCanvas canvas(image);
+        canvas.clear();
+        QCOMPARE(canvas.takeDirty(), image.rect());
+        canvas.setCoordinates(0, 0, 100, 50); // pixels, y downwards
+        canvas.line(-1e12, 10.5, 1e12, 10.5, kColourFile1); // far beyond both edges
+        canvas.line(20.5, 1e9, 20.5, -1e9, kColourFile2);    // the other way, over it
+        canvas.line(std::nan(""), 0, 5, 5, kColourGrid);     // not drawn at all
+        canvas.line(1e20, 1e20, 2e20, 2e20, kColourGrid);    // wholly outside
+        canvas.setCoordinates(0, 0, 0, 0);                   // degenerate: the last one stays
+        canvas.line(3.5, 40.5, 3.5, 40.5, kColourGrid);      // a single pixel
+        int red = 0, blue = 0, grid = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const QRgb p = image.pixel(x, y);
+                red += p == qRgb(255, 0, 0);
+                blue += p == qRgb(0, 150, 255);
+                grid += p == qRgb(0, 100, 0);
+            }
+        QCOMPARE(red, 99); // row 10 but the crossing
+        QCOMPARE(blue, 50);
+        QCOMPARE(grid, 1);
+        QCOMPARE(image.pixel(20, 10), qRgb(0, 150, 255));
+        QCOMPARE(image.pixel(3, 40), qRgb(0, 100, 0));
+        QCOMPARE(canvas.takeDirty(), image.rect());
+        QCOMPARE(canvas.takeDirty(), QRect());
+        // Ends so far off that the cut loses its digits: cut to the image all
+        // the same (uncut, the ends would run the pixel loop for ever).
+        canvas.line(-1e300, 1e300, 1e300, -1e300, kColourGrid);
+        QVERIFY(!canvas.takeDirty().isEmpty());
+    }
+
+    void keyFInTheRussianLayout()
+    {
+        loadAndShowButtons("X1000 Y500\r\nX3000 Y700");
+        QKeyEvent key(QEvent::KeyPress, 0x0410, Qt::NoModifier, QStringLiteral("а"));
+        QApplication::sendEvent(w_.get(), &key);
+        QCOMPARE(w_->state().SmeX, 2000.0);
     }
 
     void pngModeDrawsTheGridAndBothContours()
@@ -501,7 +565,9 @@ private slots:
 
     void screenshot()
     {
-        // A trace-like pair: an outer loop and an inner one, with the text.
+        // A trace-like pair: an outer loop and an inner one, with the text;
+        // or the files named in SKETTAN_SCREENSHOT_FILES ("outer:inner"),
+        // fitted into view, for the picture of the documentation.
         std::string outer, inner;
         for (int i = 0; i <= 72; ++i) {
             const double t = i * 3.14159265358979 / 36;
@@ -510,13 +576,27 @@ private slots:
             inner += "N" + std::to_string(i + 1) + " X" + std::to_string(std::lround(90 * std::cos(t))) + " Y"
                      + std::to_string(std::lround(45 * std::sin(t))) + " Z-5\r\n";
         }
+        const QStringList given = qEnvironmentVariable("SKETTAN_SCREENSHOT_FILES").split(':', Qt::SkipEmptyParts);
+        auto contents = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+        };
+        if (given.size() == 2) {
+            outer = contents(given[0]);
+            inner = contents(given[1]);
+        }
         loadAndShowButtons(outer);
         dialogs_.files.push_back(write("inner.txt", inner));
         b(K::ZagF2)->click();
-        b(K::TekstProg)->click();
+        QCOMPARE(w_->state().Ns, 3);
+        if (given.size() == 2)
+            QTest::keyClick(w_.get(), Qt::Key_F);
+        else
+            b(K::TekstProg)->click();
         QCoreApplication::processEvents();
         const QImage shot = w_->grab().toImage();
-        QCOMPARE(shot.pixel(b(K::Mash)->geometry().center()) == qRgb(0, 0, 0), false); // buttons drawn
+        QVERIFY(shot.pixel(b(K::Mash)->geometry().center()) != qRgb(0, 0, 0)); // buttons drawn over the picture
+        QVERIFY(w_->picture().pixel(b(K::Mash)->geometry().center()) != shot.pixel(b(K::Mash)->geometry().center()));
         if (const QByteArray path = qgetenv("SKETTAN_SCREENSHOT"); !path.isEmpty())
             QVERIFY(shot.save(QString::fromLocal8Bit(path)));
     }

@@ -1,6 +1,7 @@
 // The command-line mode: the same work steps as the window, the dialogs
 // answered from the arguments, every message box one line on stderr.
 
+#include "testfiles.h"
 #include "commandline.h"
 #include "messages.h"
 #include "paramfile.h"
@@ -23,32 +24,6 @@ namespace {
 const std::string kExamples = EXAMPLES_DIR;
 const std::string kOuter = kExamples + "/outer.txt";
 const std::string kInner = kExamples + "/inner.txt";
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvel_cli_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void writeBytes(const std::string& path, const std::string& bytes)
 {

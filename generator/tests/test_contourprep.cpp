@@ -1,5 +1,6 @@
 // Checks of the two contours, correction of the inner one and its export.
 
+#include "testfiles.h"
 #include "contourcheck.h"
 #include "messages.h"
 #include "obrabotka.h"
@@ -30,40 +31,13 @@ const std::string kBadInput = "Недопустимая ошибка в исхо
 const std::string kBoundary = "Граница корректной работы программы!";
 const std::string kLevel = ". Кол-во пар точек с одинаковой координатой по X - ";
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvel_contourprep_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    /// Writes the lines joined by CR LF, without one after the last line.
-    std::string write(const std::string& name, const std::vector<std::string>& lines) const
-    {
-        std::string bytes;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            bytes += (i ? "\r\n" : "") + lines[i];
-        const std::string path = (path_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-std::string readBytes(const std::string& path)
+/// Writes the lines joined by CR LF, without one after the last line.
+std::string writeLines(const TempDir& dir, const std::string& name, const std::vector<std::string>& lines)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        bytes += (i ? "\r\n" : "") + lines[i];
+    return dir.write(name, bytes);
 }
 
 Contour makeContour(const std::vector<double>& X, const std::vector<double>& Y, const std::vector<double>& Z)
@@ -194,7 +168,7 @@ TEST(ShFno1, AcceptsOnlyAContourThatPassesItsChecks)
         Obrabotka o;
         ScriptedDialogs dialogs;
         if (!c.lines.empty())
-            dialogs.files = {dir.write("outer.txt", c.lines)};
+            dialogs.files = {writeLines(dir, "outer.txt", c.lines)};
         o.ShFno1(dialogs);
         EXPECT_EQ(dialogs.shown, c.shown);
         EXPECT_EQ(o.shFno1Enabled, !c.accepted);
@@ -331,7 +305,7 @@ const ShownMessage kExportQuestion{"Вы хотите сохранить пре�
 TEST(ShFno2, CorrectsTheInnerContourAndExportsIt)
 {
     TempDir dir;
-    InnerRun run(dir.write("inner.txt", kInnerLines));
+    InnerRun run(writeLines(dir, "inner.txt", kInnerLines));
     const std::string exportPath = dir.file("export.txt");
     std::ofstream(exportPath, std::ios::binary) << std::string(1000, 'x');  // replaced whole
     run.dialogs.answers = {Answer::Yes};
@@ -365,7 +339,7 @@ TEST(ShFno2, CorrectsTheInnerContourAndExportsIt)
 TEST(ShFno2, ButtonsAfterTheExportQuestion)
 {
     TempDir dir;
-    const std::string innerPath = dir.write("inner.txt", kInnerLines);
+    const std::string innerPath = writeLines(dir, "inner.txt", kInnerLines);
     const struct {
         const char* name;
         Answer answer;
@@ -431,7 +405,7 @@ TEST(ShFno2, RefusalsChangeNoButton)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        InnerRun run(dir.write("inner.txt", c.lines));
+        InnerRun run(writeLines(dir, "inner.txt", c.lines));
         if (std::string(c.name).rfind("sides", 0) == 0) {
             // A folded outer contour: its way back runs on its way out.
             run.o.N = makeContour({0, 10, 20, 10, 0}, {0, -5, 0, -5, 0}, {0, 1, 2, 3, 0});
@@ -458,7 +432,7 @@ TEST(ShFno2, LimitsFromTheOffsets)
     Obrabotka o;
     o.N = makeContour({-10, 50, 110, 50, -10}, {0, -50, 0, 50, 0}, {0, 0, 0, 0, 0});
     ScriptedDialogs dialogs;
-    dialogs.files = {dir.write("inner.txt", {"X0 Y0 Z0", "X50 Y-1", "X100 Y0", "X50 Y1", "X0 Y0"})};
+    dialogs.files = {writeLines(dir, "inner.txt", {"X0 Y0 Z0", "X50 Y-1", "X100 Y0", "X50 Y1", "X0 Y0"})};
     o.ShFno2(dialogs);
     EXPECT_EQ(o.KorXN, 15);
     EXPECT_EQ(o.KorXK, 80);

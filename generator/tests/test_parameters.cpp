@@ -1,5 +1,6 @@
 // Editing the machining parameters by keys, and their file Sohrp.kzx.
 
+#include "testfiles.h"
 #include "messages.h"
 #include "parameters.h"
 #include "paramfile.h"
@@ -268,33 +269,6 @@ TEST(Editor, ContactBoxNamesTheProgramAndHasTheFixedMiddle)
 
 // ---------------------------------------------------------------------------
 // The parameter file.
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "korvel_params_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    std::string path() const { return path_.string(); }
-
-private:
-    fs::path path_;
-};
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void writeBytes(const std::string& path, const std::string& bytes)
 {

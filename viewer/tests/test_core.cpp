@@ -2,6 +2,7 @@
 // canvas, the controls, the loader with scripted dialogs, the animated
 // drawing with a scripted host, the text display's decoding.
 
+#include "testfiles.h"
 #include "animation.h"
 #include "controls.h"
 #include "loader.h"
@@ -60,26 +61,6 @@ void expectLine(const Op& op, double x1, double y1, double x2, double y2)
     EXPECT_DOUBLE_EQ(op.c, x2);
     EXPECT_DOUBLE_EQ(op.d, y2);
 }
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("skettan_test_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string write(const std::string& name, const std::string& bytes) const
-    {
-        const fs::path p = path_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
-
-private:
-    fs::path path_;
-};
 
 // ---------------------------------------------------------------- renderer
 

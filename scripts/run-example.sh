@@ -14,5 +14,5 @@ out=build-release/example
 mkdir -p "$out"
 build-release/generator/korvel --outer examples/outer.txt --inner examples/inner.txt \
     --export "$out/inner_corrected.txt" --program "$out/program.txt"
-build-release/viewer/skettan --png "$out/program.png" --view xy examples/outer.txt "$out/program.txt"
+build-release/viewer/skettan --png "$out/program.png" --view xy --fit examples/outer.txt "$out/program.txt"
 echo "Preview of the program over the outer contour: $out/program.png"

@@ -1,5 +1,6 @@
 #include "skettancli.h"
 
+#include "controls.h"
 #include "imagecanvas.h"
 #include "loader.h"
 #include "messages.h"
@@ -34,6 +35,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             return std::nullopt; // the window takes no options
         if (a == "--text" && !cl.text) {
             cl.text = true;
+        } else if (a == "--fit" && !cl.fit) {
+            cl.fit = true;
         } else if (a == "--view" && !viewGiven && i + 1 < args.size()) {
             viewGiven = true;
             const std::string& v = args[++i];
@@ -67,6 +70,8 @@ int writePng(const CommandLine& cl, Dialogs& dialogs)
     s.SisKor = cl.SisKor;
     if (cl.text)
         s.Otob = 2;
+    if (cl.fit)
+        fitToContours(s);
     QImage image(kRisWidth, kRisHeight, QImage::Format_RGB32);
     {
         ImageCanvas canvas(image, QFont());

@@ -14,6 +14,7 @@ struct CommandLine {
     std::string out;          ///< the PNG file
     std::int16_t SisKor = 1;  ///< --view xy|xz|yz
     bool text = false;        ///< --text: the text display on
+    bool fit = false;         ///< --fit: the view fitted to the contours, as the key F does
     std::vector<std::string> files;
 };
 
@@ -21,7 +22,7 @@ struct CommandLine {
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args);
 
 /// Reads the files as ZagF1 and ZagF2 would, draws the picture of a window of
-/// the start-up size and writes it. 0 when written, 1 when a file was refused
+/// the start-up size (fitted to the contours with --fit) and writes it. 0 when written, 1 when a file was refused
 /// or the picture could not be written. Needs a QGuiApplication.
 int writePng(const CommandLine& cl, Dialogs& dialogs);
 

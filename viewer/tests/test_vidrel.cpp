@@ -530,20 +530,26 @@ private slots:
         QTest::addColumn<int>("sisKor");
         QTest::addColumn<bool>("text");
         QTest::addColumn<int>("files");
-        QTest::newRow("window") << QStringList{} << true << false << 1 << false << 0;
-        QTest::newRow("two files") << QStringList{"a", "b"} << true << false << 1 << false << 2;
-        QTest::newRow("three files") << QStringList{"a", "b", "c"} << false << false << 1 << false << 0;
-        QTest::newRow("window option") << QStringList{"--text", "a"} << false << false << 1 << false << 0;
-        QTest::newRow("png") << QStringList{"--png", "o.png", "a"} << true << true << 1 << false << 1;
+        QTest::addColumn<bool>("fit");
+        QTest::newRow("window") << QStringList{} << true << false << 1 << false << 0 << false;
+        QTest::newRow("two files") << QStringList{"a", "b"} << true << false << 1 << false << 2 << false;
+        QTest::newRow("three files") << QStringList{"a", "b", "c"} << false << false << 1 << false << 0 << false;
+        QTest::newRow("window option") << QStringList{"--text", "a"} << false << false << 1 << false << 0 << false;
+        QTest::newRow("png") << QStringList{"--png", "o.png", "a"} << true << true << 1 << false << 1 << false;
         QTest::newRow("png all") << QStringList{"--png", "o.png", "--view", "yz", "--text", "a", "b"} << true
-                                 << true << 3 << true << 2;
+                                 << true << 3 << true << 2 << false;
         QTest::newRow("png xz") << QStringList{"--png", "o.png", "--view", "xz", "a"} << true << true << 2 << false
-                                << 1;
-        QTest::newRow("png no file") << QStringList{"--png", "o.png"} << false << true << 1 << false << 0;
-        QTest::newRow("png no out") << QStringList{"--png"} << false << true << 1 << false << 0;
+                                << 1 << false;
+        QTest::newRow("png no file") << QStringList{"--png", "o.png"} << false << true << 1 << false << 0 << false;
+        QTest::newRow("png no out") << QStringList{"--png"} << false << true << 1 << false << 0 << false;
         QTest::newRow("bad view") << QStringList{"--png", "o.png", "--view", "zz", "a"} << false << true << 1
-                                  << false << 0;
-        QTest::newRow("unknown") << QStringList{"--png", "o.png", "--fast", "a"} << false << true << 1 << false << 0;
+                                  << false << 0 << false;
+        QTest::newRow("png fit") << QStringList{"--png", "o.png", "--fit", "a"} << true << true << 1 << false << 1
+                                 << true;
+        QTest::newRow("fit twice") << QStringList{"--png", "o.png", "--fit", "--fit", "a"} << false << true << 1
+                                   << false << 0 << false;
+        QTest::newRow("unknown") << QStringList{"--png", "o.png", "--fast", "a"} << false << true << 1 << false << 0
+                                 << false;
     }
 
     void commandLine()
@@ -561,6 +567,7 @@ private slots:
         QTEST(int(cl->SisKor), "sisKor");
         QTEST(cl->text, "text");
         QTEST(int(cl->files.size()), "files");
+        QTEST(cl->fit, "fit");
     }
 
     void screenshot()

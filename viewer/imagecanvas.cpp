@@ -88,6 +88,9 @@ ImageCanvas::ImageCanvas(QImage& image, QFont textFont)
 {
     if (image_.format() != QImage::Format_RGB32)
         image_ = image_.convertToFormat(QImage::Format_RGB32);
+    // The text is drawn in its one colour only, as the lines are: the render
+    // hint alone does not turn the font's smoothing off.
+    font_.setStyleStrategy(QFont::StyleStrategy(font_.styleStrategy() | QFont::NoAntialias));
 }
 
 QRect ImageCanvas::takeDirty()

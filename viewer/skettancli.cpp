@@ -94,8 +94,14 @@ int runSkettan(int argc, char** argv)
         return 2;
     }
     if (cl->png) {
-        // No display needed: the picture is drawn into an image.
+        // No display needed: the picture is drawn into an image. Standard
+        // error carries only the program's own "title: text" lines; the
+        // platform's notes (such as a missing runtime folder) are dropped.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::cerr << vmsg::kProgramName << ": " << text.toStdString() << std::endl;
+        });
         QGuiApplication app(argc, argv);
         return writePng(*cl, errors);
     }

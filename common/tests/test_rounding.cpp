@@ -84,12 +84,11 @@ TEST(NumberText, IgnoresTheSystemLocale)
 {
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "ru_RU.UTF-8")) {
-        EXPECT_EQ(numberText(1234.5), "1234,5");
-        EXPECT_EQ(numberText(0.25), "0,25");
-    }
-    std::setlocale(LC_ALL, saved.c_str());
+    if (!std::setlocale(LC_ALL, "ru_RU.UTF-8") && !std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
     EXPECT_EQ(numberText(1234.5), "1234,5");
+    EXPECT_EQ(numberText(0.25), "0,25");
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 } // namespace

@@ -445,6 +445,27 @@ private slots:
         QVERIFY(red);
     }
 
+    void imageCanvasWritesTextInItsOneColour()
+    {
+        QImage image(200, 40, QImage::Format_RGB32);
+        ImageCanvas canvas(image);
+        canvas.clear();
+        canvas.setCoordinates(0, 0, 100, 100);
+        canvas.setTextPosition(0, 0);
+        canvas.textLine("N      1 X10.5 Контур");
+        int text = 0, other = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (p == qRgb(128, 255, 128))
+                    ++text;
+                else if (p != qRgb(0, 0, 0))
+                    ++other;
+            }
+        QVERIFY(text > 20);
+        QCOMPARE(other, 0);
+    }
+
     void imageCanvasCutsLinesAtTheEdges()
     {
         QImage image(100, 50, QImage::Format_RGB32);

@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr const char* kTempName = ".trace-write-XXXXXX";
 
 std::string systemError(int err)
 {
@@ -46,7 +49,10 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string& e
         return false;
     }
 
-    std::string temp = path + ".tmpXXXXXX";
+    // A short name of its own in the same folder, so that the rename stays
+    // within one file system and a name near the length limit still works.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::string temp = (folder.empty() ? std::filesystem::path(kTempName) : folder / kTempName).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         error = systemError(errno);

@@ -8,6 +8,8 @@
 #include "messages.h"
 #include "programfile.h"
 
+#include <cmath>
+
 namespace {
 
 /// Most lines a contour file may have: the lines array of 16-bit count grows
@@ -64,6 +66,12 @@ void Obrabotka::ShFno1(Dialogs& dialogs)
 
 void Obrabotka::ShFno2(Dialogs& dialogs)
 {
+    // Only a parameter file can bring such values; the limits of the trace and
+    // the corrected heights must not be formed from them.
+    if (!std::isfinite(par.StNah) || !std::isfinite(par.StKon) || !std::isfinite(par.Vrez)) {
+        dialogs.message(msg::kBadCorrectionParameters, MessageStyle::Error, msg::kTitleBadInput);
+        return;
+    }
     const ContourReadOptions options{msg::kInnerEmptyLines, msg::kInnerFormed, kMaxContourLines, true};
     if (readContourFile(dialogs, options, StrV, V) != ReadOutcome::Read)
         return;

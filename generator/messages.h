@@ -88,6 +88,10 @@ inline const std::string kCaptionVychPro = "Вычисление програм�
 // Texts of our own for cases the original program left without a message.
 
 // @@ contour preparation and program file
+// Offsets or depth of cut that are not finite numbers, which only a parameter
+// file can bring; checked before file no. 2 is chosen (error style,
+// kTitleBadInput).
+inline const std::string kBadCorrectionParameters = "Величина отступа в начале или в конце следа или глубина врезания не является конечным числом. Исправьте параметры и считайте файл № 2 снова.";
 // A contour of fewer than two points (error style, kTitleBadInput).
 inline const std::string kTooFewPoints = "В контуре меньше двух точек! Контур необходимо поправить.";
 // Two section points of the outer contour at one Y: "...номер 7 (X = 5, Y = 0,5) не определена..."
@@ -116,6 +120,9 @@ inline const std::string kWriteFailedReason = ": ";
 // Machining parameters that only a parameter file can bring (kTitleBadInput).
 inline const std::string kGenBadSagObr = "Недопустимый шаг обработки: он должен быть конечным числом больше 0 мм. Программа обработки не вычислена.";
 inline const std::string kGenBadSagDir = "Недопустимый шаг в программе: он должен быть конечным числом больше 0 мм. Программа обработки не вычислена.";
+// "Шаг обработки 1E-20 мм слишком мал: ..." (kTitleBadInput).
+inline const std::string kGenTinySagObr1 = "Шаг обработки ";
+inline const std::string kGenTinySagObr2 = " мм слишком мал: координата Х сечений от него не меняется. Программа обработки не вычислена.";
 inline const std::string kGenBadProgib = "Недопустимый прогиб в начале или в конце следа: он должен быть конечным числом. Программа обработки не вычислена.";
 // "След слишком короткий для шага обработки 0,5 мм: от Х = 0 до Х = 0,6 не помещается ..." (kTitleBadInput).
 inline const std::string kGenTooShort1 = "След слишком короткий для шага обработки ";

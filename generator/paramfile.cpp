@@ -50,7 +50,13 @@ std::string encodeParameters(const ParObr& par)
 ParamLoad Загрузить_параметры(const std::string& path, ParObr& par, bool& sohrEnabled, Dialogs& dialogs)
 {
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::path(path), ec))
+    const bool present = std::filesystem::exists(std::filesystem::path(path), ec);
+    if (ec) {
+        // The folder cannot be searched: a failure, not a missing file.
+        dialogs.message(ec.message(), MessageStyle::Plain);
+        return ParamLoad::Failed;
+    }
+    if (!present)
         return ParamLoad::Missing;
 
     std::string bytes;

@@ -48,6 +48,10 @@ bool Obrabotka::VychPro(Dialogs& dialogs)
     // Only a parameter file can bring such values; the key editing never does.
     if (!(SagObr > 0) || !std::isfinite(SagObr))
         return stop(msg::kGenBadSagObr, msg::kTitleBadInput);
+    // A step below the resolution of X at the trace's coordinates would not
+    // move the cross-sections on.
+    if (!(VrMin + SagObr > VrMin) || !(VrMax + SagObr > VrMax))
+        return stop(msg::kGenTinySagObr1 + numberText(SagObr) + msg::kGenTinySagObr2, msg::kTitleBadInput);
     if (!(SagDir > 0) || !std::isfinite(SagDir))
         return stop(msg::kGenBadSagDir, msg::kTitleBadInput);
     if (!std::isfinite(ProNah) || !std::isfinite(ProKon))

@@ -6,6 +6,7 @@
 #include "obrabotka.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <algorithm>
 #include <cstdlib>
@@ -423,6 +424,25 @@ TEST(ShFno2, RefusalsChangeNoButton)
         } else {
             EXPECT_EQ(run.o.KorXN, -1);
         }
+    }
+}
+
+TEST(ShFno2, OffsetsOrDepthThatAreNoNumbersAreRefusedBeforeTheFileDialog)
+{
+    TempDir dir;
+    const std::string path = writeLines(dir, "inner.txt", kInnerLines);
+    for (double ParObr::*field : {&ParObr::StNah, &ParObr::StKon, &ParObr::Vrez}) {
+        InnerRun run(path);
+        run.o.par.*field = std::numeric_limits<double>::quiet_NaN();
+        run.o.ShFno2(run.dialogs);
+        const std::vector<ShownMessage> expected = {
+            {"Величина отступа в начале или в конце следа или глубина врезания не является конечным числом. "
+             "Исправьте параметры и считайте файл № 2 снова.",
+             MessageStyle::Error, kBadInput}};
+        EXPECT_EQ(run.dialogs.shown, expected);
+        EXPECT_EQ(run.dialogs.fileDialogsShown, 0);
+        EXPECT_TRUE(run.o.shFno2Enabled);
+        EXPECT_FALSE(run.o.vychProEnabled);
     }
 }
 

@@ -275,6 +275,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NegativeMachiningStep", with(kOneSection, 1, 3, -0.5, 5), {kBadSagObr}},
         RefusalCase{"MachiningStepNotANumber", with(kOneSection, 1, 3, kNaN, 5), {kBadSagObr}},
         RefusalCase{"MachiningStepInfinite", with(kOneSection, 1, 3, kInf, 5), {kBadSagObr}},
+        // The refusal comes before any cross-section: the contour does not matter.
+        RefusalCase{"MachiningStepTooSmallToMoveX",
+                    Trace{rectangle(1, -5, 5, -2.5), 32, 33, 32.5, 32.5, -2.5, 1, 3, 1e-20, 5},
+                    {{"Шаг обработки 1E-20 мм слишком мал: координата Х сечений от него не меняется. Программа "
+                      "обработки не вычислена.",
+                      MessageStyle::Error, kBadInput}}},
         RefusalCase{"ZeroProgramStep", with(kOneSection, 1, 3, 0.5, 0), {kBadSagDir}},
         RefusalCase{"NegativeProgramStep", with(kOneSection, 1, 3, 0.5, -1), {kBadSagDir}},
         RefusalCase{"ProgramStepNotANumber", with(kOneSection, 1, 3, 0.5, kNaN), {kBadSagDir}},

@@ -393,6 +393,18 @@ TEST_F(ParamFile, UnreadableFileShowsTheSystemsDescription)
     EXPECT_EQ(dialogs.shown, expected);
 }
 
+TEST_F(ParamFile, FolderThatCannotBeSearchedIsAFailureNotAMissingFile)
+{
+    const fs::path loop = fs::path(dir.path()) / "loop";
+    fs::create_symlink(loop, loop); // every look inside it fails with ELOOP
+    ParObr par;
+    bool sohr = true;
+    EXPECT_EQ(Загрузить_параметры(parameterFilePath(loop.string()), par, sohr, dialogs), ParamLoad::Failed);
+    EXPECT_TRUE(sohr);
+    const std::vector<ShownMessage> expected = {{std::strerror(ELOOP), MessageStyle::Plain, ""}};
+    EXPECT_EQ(dialogs.shown, expected);
+}
+
 TEST_F(ParamFile, SaveReplacesALongerOldFileWhole)
 {
     writeBytes(path, std::string(200, 'x'));

@@ -7,7 +7,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QScreen>
 
 namespace {
@@ -19,9 +18,6 @@ constexpr int px(int twips)
 {
     return twips / kTwipsPerPixel;
 }
-
-/// Room between a button's frame and its caption, pixels.
-constexpr int kCaptionMargin = 3;
 
 QString qs(const std::string& s)
 {
@@ -72,29 +68,6 @@ constexpr int kClientHeight = 5445;
 
 } // namespace
 
-CaptionButton::CaptionButton(QWidget* parent)
-    : QPushButton(parent)
-    , label_(new QLabel(this))
-{
-    label_->setWordWrap(true);
-    label_->setAlignment(Qt::AlignCenter);
-    label_->setForegroundRole(QPalette::ButtonText);
-    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void CaptionButton::setCaption(const QString& caption)
-{
-    if (label_->text() != caption) {
-        label_->setText(caption);
-        setAccessibleName(caption);
-    }
-}
-
-QString CaptionButton::caption() const
-{
-    return label_->text();
-}
-
 void CaptionButton::keyPressEvent(QKeyEvent* event)
 {
     if (!keyHandler) {
@@ -114,12 +87,6 @@ void CaptionButton::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-}
-
-void CaptionButton::resizeEvent(QResizeEvent* event)
-{
-    QPushButton::resizeEvent(event);
-    label_->setGeometry(rect().adjusted(kCaptionMargin, kCaptionMargin, -kCaptionMargin, -kCaptionMargin));
 }
 
 FormObrab::FormObrab(Dialogs* dialogs, const QString& folder, QWidget* parent)

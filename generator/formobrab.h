@@ -3,8 +3,8 @@
 #include "dialogs.h"
 #include "obrabotka.h"
 #include "parameters.h"
+#include "wrapbutton.h"
 
-#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -12,30 +12,21 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
-
-/// A push button whose caption wraps onto several lines, as QPushButton's own
-/// text does not. With a key handler set, the button takes every key press as
-/// a character code for the handler and does nothing else with it: space does
-/// not click it.
-class CaptionButton : public QPushButton {
+/// A button of the window with its caption wrapped onto several lines. With a
+/// key handler set, the button takes every key press as a character code for
+/// the handler and does nothing else with it: space does not click it.
+class CaptionButton : public WrapButton {
 public:
-    explicit CaptionButton(QWidget* parent);
+    using WrapButton::WrapButton;
 
-    void setCaption(const QString& caption);
-    QString caption() const;
-    /// The label that shows the caption.
-    QLabel* captionLabel() const { return label_; }
+    void setCaption(const QString& caption) { setText(caption); }
+    QString caption() const { return text(); }
 
     std::function<void(int code)> keyHandler;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QLabel* label_;
 };
 
 /// The generator's window "Обработка следа": the parameter buttons, the

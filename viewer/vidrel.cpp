@@ -1,7 +1,7 @@
 #include "vidrel.h"
 
 #include "animation.h"
-#include "knopka.h"
+#include "wrapbutton.h"
 #include "loader.h"
 #include "messages.h"
 #include "prorisovka.h"

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
-#include <QLabel>
 #include <QPixmap>
 #include <QScreen>
 #include <QSignalSpy>
@@ -167,7 +166,6 @@ void TestFormObrab::buttonPlaces()
     if (boldPoints > 0) {
         QVERIFY(button->font().bold());
         QCOMPARE(button->font().pointSizeF(), boldPoints);
-        QCOMPARE(button->captionLabel()->font(), button->font());
     } else {
         QCOMPARE(button->font(), window->font());
     }
@@ -184,13 +182,12 @@ void TestFormObrab::captionsFitTheirButtons()
     window = open();
 
     for (const char* name : kButtons) {
-        const QLabel* label = b(name)->captionLabel();
-        QVERIFY(label->wordWrap());
-        const QRect room = label->contentsRect();
-        const QRect needed = QFontMetrics(label->font()).boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter,
-                                                                      label->text());
-        QVERIFY2(room.contains(needed), qPrintable(QStringLiteral("%1 does not fit: %2x%3 in %4x%5")
-                                                       .arg(label->text())
+        const CaptionButton* button = b(name);
+        const QRect room = button->captionArea();
+        const QRect needed =
+            button->fontMetrics().boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, button->caption());
+        QVERIFY2(button->captionFits(), qPrintable(QStringLiteral("%1 does not fit: %2x%3 in %4x%5")
+                                                       .arg(button->caption())
                                                        .arg(needed.width())
                                                        .arg(needed.height())
                                                        .arg(room.width())

@@ -89,11 +89,11 @@ void CaptionButton::keyReleaseEvent(QKeyEvent* event)
     event->accept();
 }
 
-FormObrab::FormObrab(Dialogs* dialogs, const QString& folder, QWidget* parent)
+FormObrab::FormObrab(Dialogs* dialogs, const QString& folder, const QString& userFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , dialogs_(dialogs)
-    , paramPath_(parameterFilePath(folder.toStdString()))
+    , paramFile_(chooseParameterFile(folder.toStdString(), userFolder.toStdString()))
 {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<QtDialogs>(this, qs(msg::kProgramName));
@@ -165,7 +165,7 @@ void FormObrab::Form_Load()
     obr_.par = ParObr{};
     editor_.Sost = kSostIncrease;
     editor_.pereborCaption = msg::kIncrease;
-    Загрузить_параметры(paramPath_, obr_.par, editor_.sohrEnabled, *dialogs_);
+    Загрузить_параметры(paramFile_.readPath, obr_.par, editor_.sohrEnabled, *dialogs_);
     editor_.Обновление_кнопок();
     showState();
 }
@@ -209,7 +209,7 @@ void FormObrab::parameterKey(int i, int code)
 
 void FormObrab::Sohr_Click()
 {
-    Сохранить_параметры(paramPath_, obr_.par, editor_.sohrEnabled, *dialogs_);
+    Сохранить_параметры(paramFile_.writePath, obr_.par, editor_.sohrEnabled, *dialogs_, paramFile_.createFolder);
     showState();
 }
 

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "obrabotka.h"
 #include "parameters.h"
+#include "paramfile.h"
 #include "wrapbutton.h"
 
 #include <QString>
@@ -37,8 +38,11 @@ class FormObrab : public QWidget {
 
 public:
     /// dialogs: the file dialog and message boxes (Qt's own when null).
-    /// folder: where the parameter file Sohrp.kzx lives.
-    explicit FormObrab(Dialogs* dialogs, const QString& folder, QWidget* parent = nullptr);
+    /// folder: the program's folder, where the parameter file Sohrp.kzx lives
+    /// while that folder is writable; userFolder: the user's configuration
+    /// folder, which takes the file otherwise (none when empty).
+    explicit FormObrab(Dialogs* dialogs, const QString& folder, const QString& userFolder = {},
+                       QWidget* parent = nullptr);
     ~FormObrab() override;
 
     const Obrabotka& obrabotka() const { return obr_; }
@@ -62,7 +66,7 @@ private:
 
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;
-    std::string paramPath_;
+    ParamFileLocation paramFile_;
     Obrabotka obr_;
     ParamEditor editor_{obr_.par};
 

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -63,6 +65,8 @@ private slots:
 
     void firstStartSavesAndTheNextStartLoads();
     void shortFileAtStartKeepsSohrEnabled();
+    void readOnlyProgramFolderSavesIntoTheUserFolder();
+    void failedSaveNamesThePathUsed();
 
     void workflowThroughCancelRefusalAndSuccess();
     void exportCancelledKeepsTheSecondStep();
@@ -353,6 +357,48 @@ void TestFormObrab::shortFileAtStartKeepsSohrEnabled()
     QCOMPARE(dialogs.shown[0].style, MessageStyle::Plain);
     QCOMPARE(q(dialogs.shown[0].text), q(msg::kParamFileShort + path + msg::kParamFileShortMiddle + "20"
                                           + msg::kParamFileShortEnd));
+}
+
+void TestFormObrab::readOnlyProgramFolderSavesIntoTheUserFolder()
+{
+    // A program folder that cannot take new files even for root: it is not
+    // there (an installed copy's folder is read-only for its users).
+    const QString program = dir->filePath("bin");
+    const QString user = dir->filePath("config/korvel");
+    window = std::make_unique<FormObrab>(&dialogs, program, user);
+    window->show();
+    QTest::keyClick(b("VotsNah"), ' ');
+    click("Sohr");
+    QVERIFY(dialogs.shown.empty());
+    const QString saved = user + "/Sohrp.kzx";
+    QCOMPARE(readAll(saved).size(), 58);
+
+    window = std::make_unique<FormObrab>(&dialogs, program, user);
+    QCOMPARE(window->obrabotka().par.StNah, 16.0);
+    QVERIFY(!b("Sohr")->isEnabled());
+
+    // A writable program folder keeps its own file and leaves the user's.
+    window = std::make_unique<FormObrab>(&dialogs, dir->path(), user);
+    QCOMPARE(window->obrabotka().par.StNah, 15.0);
+    click("Sohr");
+    QVERIFY(QFile::exists(dir->filePath("Sohrp.kzx")));
+    QCOMPARE(readAll(saved), QByteArray::fromStdString(encodeParameters(ParObr{16, 20, 2, 3, 3, 0.5, 5})));
+}
+
+void TestFormObrab::failedSaveNamesThePathUsed()
+{
+    QFile blocker(dir->filePath("plain"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the user folder should be
+    blocker.close();
+    const QString user = dir->filePath("plain/korvel");
+    window = std::make_unique<FormObrab>(&dialogs, dir->filePath("bin"), user);
+    window->show();
+    click("Sohr");
+    QVERIFY(!b("Sohr")->isEnabled());
+    const std::vector<ShownMessage> expected = {
+        {"Не удалось сохранить параметры в файл " + (user + "/Sohrp.kzx").toStdString() + ": " + std::strerror(ENOTDIR),
+         MessageStyle::Plain, ""}};
+    QVERIFY(dialogs.shown == expected);
 }
 
 void TestFormObrab::workflowThroughCancelRefusalAndSuccess()

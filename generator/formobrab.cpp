@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include <utility>
+
 namespace {
 
 /// The layout is drawn in twips; one device-independent pixel is 15 twips.
@@ -190,19 +192,43 @@ void FormObrab::centreOnScreen()
     move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
 }
 
-void FormObrab::showState()
+void FormObrab::showState(CaptionButton* focusTo)
 {
     for (int i = 0; i < ParObr::kCount; ++i)
         paramButtons_[i]->setCaption(qs(editor_.captions[i]));
     Perebor_->setCaption(qs(editor_.pereborCaption));
-    Sohr_->setEnabled(editor_.sohrEnabled);
-    ShFno1_->setEnabled(obr_.shFno1Enabled);
-    ShFno2_->setEnabled(obr_.shFno2Enabled);
-    VychPro_->setEnabled(obr_.vychProEnabled);
+
+    // Enable first, move the focus, disable last: Qt would otherwise pass
+    // the focus of a disabled button on to the next one in tab order.
+    const std::pair<CaptionButton*, bool> states[] = {{Sohr_, editor_.sohrEnabled},
+                                                      {ShFno1_, obr_.shFno1Enabled},
+                                                      {ShFno2_, obr_.shFno2Enabled},
+                                                      {VychPro_, obr_.vychProEnabled}};
+    for (const auto& [button, enabled] : states)
+        if (enabled)
+            button->setEnabled(true);
+    if (!focusTo) {
+        for (const auto& [button, enabled] : states)
+            if (!enabled && focusWidget() == button)
+                focusTo = lastEdited();
+    }
+    if (focusTo)
+        focusTo->setFocus(Qt::OtherFocusReason);
+    for (const auto& [button, enabled] : states)
+        if (!enabled)
+            button->setEnabled(false);
+}
+
+CaptionButton* FormObrab::lastEdited() const
+{
+    return paramButtons_[lastEdited_];
 }
 
 void FormObrab::parameterKey(int i, int code)
 {
+    // Only the keys that edit (space, "1", "=" on VotsNah) count as an edit.
+    if (code == ' ' || code == '1' || (code == '=' && i == 0))
+        lastEdited_ = i;
     editor_.keyPress(i, code, *dialogs_);
     showState();
 }
@@ -210,19 +236,19 @@ void FormObrab::parameterKey(int i, int code)
 void FormObrab::Sohr_Click()
 {
     Сохранить_параметры(paramFile_.writePath, obr_.par, editor_.sohrEnabled, *dialogs_, paramFile_.createFolder);
-    showState();
+    showState(lastEdited());
 }
 
 void FormObrab::ShFno1_Click()
 {
     obr_.ShFno1(*dialogs_);
-    showState();
+    showState(obr_.shFno1Enabled ? nullptr : ShFno2_);
 }
 
 void FormObrab::ShFno2_Click()
 {
     obr_.ShFno2(*dialogs_);
-    showState();
+    showState(obr_.shFno2Enabled ? nullptr : VychPro_);
 }
 
 void FormObrab::VychPro_Click()

@@ -57,7 +57,12 @@ private:
     void Form_Load();
     void centreOnScreen();
     /// Shows the captions and enabled states held by the editor and the work.
-    void showState();
+    /// The focus goes to focusTo when given; a focused button that is
+    /// disabled hands it to the parameter button edited last, so the focus
+    /// never wanders along the tab order (onto Vyhod, say).
+    void showState(CaptionButton* focusTo = nullptr);
+    /// The parameter button edited last, the first one while none was.
+    CaptionButton* lastEdited() const;
     void parameterKey(int i, int code);
     void Sohr_Click();
     void ShFno1_Click();
@@ -78,5 +83,6 @@ private:
     CaptionButton* ShFno1_ = nullptr;
     CaptionButton* ShFno2_ = nullptr;
     CaptionButton* VychPro_ = nullptr;
+    int lastEdited_ = 0;
     bool shown_ = false;
 };

@@ -2,6 +2,7 @@
 // parameter file and the order of the three work steps.
 
 #include "commandline.h"
+#include "focusmark.h"
 #include "formobrab.h"
 #include "messages.h"
 #include "paramfile.h"
@@ -68,6 +69,8 @@ private slots:
     void readOnlyProgramFolderSavesIntoTheUserFolder();
     void failedSaveNamesThePathUsed();
 
+    void focusFollowsTheWorkSteps();
+    void focusAfterSohrReturnsToTheLastEditedValue();
     void workflowThroughCancelRefusalAndSuccess();
     void exportCancelledKeepsTheSecondStep();
     void wholeRunFromTheButtonsMatchesTheCommandLine();
@@ -75,6 +78,10 @@ private slots:
 
 private:
     std::unique_ptr<FormObrab> open();
+    void activate();
+    /// The button with the focus is the named one, and the window shows the
+    /// focus mark on it and on no other button.
+    void expectFocusOn(const char* name);
     CaptionButton* b(const char* name) const { return window->button(name); }
     void click(const char* name) { QTest::mouseClick(b(name), Qt::LeftButton); }
 
@@ -88,6 +95,25 @@ std::unique_ptr<FormObrab> TestFormObrab::open()
     auto w = std::make_unique<FormObrab>(&dialogs, dir->path());
     w->show();
     return w;
+}
+
+void TestFormObrab::activate()
+{
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+void TestFormObrab::expectFocusOn(const char* name)
+{
+    QTRY_VERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(name));
+    for (const char* other : kButtons) {
+        const double share = focusMarkShare(*b(other));
+        if (qstrcmp(other, name) == 0)
+            QVERIFY2(share == 1.0, other);
+        else
+            QVERIFY2(share < 0.5, other);
+    }
 }
 
 void TestFormObrab::init()
@@ -196,6 +222,9 @@ void TestFormObrab::captionsFitTheirButtons()
                                                        .arg(needed.height())
                                                        .arg(room.width())
                                                        .arg(room.height())));
+        // The focus mark runs outside the caption.
+        const int w = WrapButton::kFocusMarkWidth;
+        QVERIFY2(button->focusMarkRect().adjusted(w, w, -w, -w).contains(needed), name);
     }
 }
 
@@ -399,6 +428,59 @@ void TestFormObrab::failedSaveNamesThePathUsed()
         {"Не удалось сохранить параметры в файл " + (user + "/Sohrp.kzx").toStdString() + ": " + std::strerror(ENOTDIR),
          MessageStyle::Plain, ""}};
     QVERIFY(dialogs.shown == expected);
+}
+
+void TestFormObrab::focusFollowsTheWorkSteps()
+{
+    activate();
+    expectFocusOn("VotsNah");
+    // A cancelled or refused step keeps the focus on its own button.
+    click("ShFno1");
+    expectFocusOn("ShFno1");
+
+    // Each step done hands the focus to the next step, so that space goes on
+    // with the work and never edits a parameter or quits.
+    dialogs.files = {kOuter};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!b("ShFno1")->isEnabled());
+    expectFocusOn("ShFno2");
+
+    dialogs.files = {kInner};
+    dialogs.answers = {Answer::No};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!b("ShFno2")->isEnabled());
+    expectFocusOn("VychPro");
+
+    const QString program = dir->filePath("program.txt");
+    dialogs.files = {program.toStdString()};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(QFile::exists(program));
+    expectFocusOn("VychPro");
+    QCOMPARE(window->obrabotka().par.StNah, 15.0); // no space reached a parameter
+}
+
+void TestFormObrab::focusAfterSohrReturnsToTheLastEditedValue()
+{
+    activate();
+    // Nothing edited yet: the first parameter button, never Vyhod.
+    click("Sohr");
+    QVERIFY(!b("Sohr")->isEnabled());
+    expectFocusOn("VotsNah");
+
+    click("Hobr");
+    QTest::keyClick(QApplication::focusWidget(), '1');
+    click("Stan");
+    QVERIFY(b("Sohr")->isEnabled());
+    QTest::keyClick(b("Stan"), Qt::Key_Tab); // Tab onto Sohr, space presses it
+    expectFocusOn("Sohr");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!b("Sohr")->isEnabled());
+    expectFocusOn("Hobr");
+
+    // The next space edits that value again; the window stays open.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(window->obrabotka().par.SagObr, 1.5);
+    QVERIFY(window->isVisible());
 }
 
 void TestFormObrab::workflowThroughCancelRefusalAndSuccess()

@@ -1,9 +1,11 @@
-// The dialogs over Qt: Russian texts of Qt's own buttons and labels, and the
-// filters of the file dialog.
+// The Qt parts shared by both windows: Russian texts of Qt's own buttons and
+// labels, the filters of the file dialog, and the focus mark of the buttons.
 
 #include "qtdialogs.h"
 #include "readermessages.h"
 #include "russian.h"
+#include "focusmark.h"
+#include "wrapbutton.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -42,16 +44,17 @@ QStringList buttonTexts(QWidget* dialog)
 
 } // namespace
 
-class TestQtDialogs : public QObject {
+class TestCommonQt : public QObject {
     Q_OBJECT
 
 private slots:
     void questionBoxSaysDaAndNet();
     void plainBoxSaysOk();
     void fileDialogIsRussianWithContourFilters();
+    void focusedButtonIsMarkedHoweverTheFocusCame();
 };
 
-void TestQtDialogs::questionBoxSaysDaAndNet()
+void TestCommonQt::questionBoxSaysDaAndNet()
 {
     QtDialogs dialogs(nullptr, QStringLiteral("Korvel"));
     QStringList seen;
@@ -72,7 +75,7 @@ void TestQtDialogs::questionBoxSaysDaAndNet()
     QCOMPARE(title, QStringLiteral("Вопрос пользователю"));
 }
 
-void TestQtDialogs::plainBoxSaysOk()
+void TestCommonQt::plainBoxSaysOk()
 {
     QtDialogs dialogs(nullptr, QStringLiteral("Skettan"));
     QStringList seen;
@@ -87,7 +90,7 @@ void TestQtDialogs::plainBoxSaysOk()
     QCOMPARE(title, QStringLiteral("Skettan"));
 }
 
-void TestQtDialogs::fileDialogIsRussianWithContourFilters()
+void TestCommonQt::fileDialogIsRussianWithContourFilters()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -115,6 +118,36 @@ void TestQtDialogs::fileDialogIsRussianWithContourFilters()
     QCOMPARE(buttons, (QStringList{QStringLiteral("&Открыть"), QStringLiteral("Отмена")}));
 }
 
+void TestCommonQt::focusedButtonIsMarkedHoweverTheFocusCame()
+{
+    QWidget window;
+    window.resize(300, 100);
+    auto* first = new WrapButton(QStringLiteral("Загрузить файл №1 и нарисовать"), &window);
+    auto* second = new WrapButton(QStringLiteral("Масштаб"), &window);
+    first->setGeometry(10, 10, 120, 60);
+    second->setGeometry(150, 10, 120, 60);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // From the program: no Tab was pressed, still the mark is there.
+    first->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(first->hasFocus());
+    QCOMPARE(focusMarkShare(*first), 1.0);
+    QVERIFY(focusMarkShare(*second) < 0.5);
+
+    // From the mouse.
+    QTest::mouseClick(second, Qt::LeftButton);
+    QTRY_VERIFY(second->hasFocus());
+    QCOMPARE(focusMarkShare(*second), 1.0);
+    QVERIFY(focusMarkShare(*first) < 0.5);
+
+    // From the keyboard.
+    QTest::keyClick(second, Qt::Key_Backtab);
+    QTRY_VERIFY(first->hasFocus());
+    QCOMPARE(focusMarkShare(*first), 1.0);
+}
+
 int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -127,8 +160,8 @@ int main(int argc, char* argv[])
         qCritical("Qt's Russian translation (qtbase_ru.qm, package qt6-translations-l10n) is not installed");
         return 1;
     }
-    TestQtDialogs test;
+    TestCommonQt test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_qtdialogs.moc"
+#include "test_commonqt.moc"

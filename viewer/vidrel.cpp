@@ -48,10 +48,6 @@ const ButtonPlace kPlaces[kKnopkaCount] = {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-/// Flushes during an animated drawing come at most this often; pause points
-/// and the end always show the picture.
-constexpr qint64 kFlushIntervalMs = 15;
-
 } // namespace
 
 /// The window as the animated drawing sees it. Holds its own copies of the
@@ -64,12 +60,13 @@ public:
         , run_(run)
         , sleep_(w->sleep_)
         , process_(w->process_)
+        , flushInterval_(w->flushInterval_)
     {
     }
 
     void show() override
     {
-        if (flushed_.isValid() && flushed_.elapsed() < kFlushIntervalMs)
+        if (flushed_.isValid() && flushed_.elapsed() < flushInterval_)
             return;
         window_->ownFlush();
         flushed_.start();
@@ -102,6 +99,7 @@ private:
     int run_;
     std::function<void(int)> sleep_;
     std::function<void(bool)> process_;
+    qint64 flushInterval_;
     QElapsedTimer flushed_;
 };
 
@@ -110,7 +108,7 @@ Vidrel::Vidrel(QWidget* parent)
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                   | Qt::MSWindowsFixedSizeDialogHint)
     , image_(kRisWidth, kRisHeight, QImage::Format_RGB32)
-    , imageCanvas_(image_, font())
+    , imageCanvas_(image_)
 {
     setWindowTitle(qs(vmsg::kWindowCaption));
     setFixedSize(kRisWidth, kRisHeight);

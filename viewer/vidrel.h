@@ -45,6 +45,9 @@ public:
     /// The event processing at the pause points; by default the application's
     /// pending events (and, when wait is set, waiting for the next one).
     void setEventProcessing(std::function<void(bool wait)> process) { process_ = std::move(process); }
+    /// The shortest time between two flushes of an animated drawing to the
+    /// screen (pause points and the end always flush); 0 flushes every segment.
+    void setFlushInterval(int ms) { flushInterval_ = ms; }
     /// A second canvas that receives every drawing call (tests). Not owned.
     void setRecorder(Canvas* recorder);
 
@@ -102,6 +105,7 @@ private:
     std::array<QPushButton*, kKnopkaCount> buttons_{};
     std::function<void(int)> sleep_;
     std::function<void(bool)> process_;
+    int flushInterval_ = 15; ///< milliseconds
 
     /// Parts of the window that the next paint redraws as a repaint of the
     /// picture: exposed by the platform or uncovered by a hidden button.

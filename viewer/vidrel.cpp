@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <QWheelEvent>
 
@@ -23,6 +24,11 @@ namespace {
 
 /// Twips per pixel at 96 dots per inch.
 constexpr int kTwips = 15;
+
+/// How long after the first showing the window waits for the window
+/// manager's frame, and how often it looks, in milliseconds.
+constexpr qint64 kFrameWaitMs = 500;
+constexpr int kFramePollMs = 20;
 
 struct ButtonPlace {
     Knopka knopka;
@@ -140,9 +146,9 @@ Vidrel::Vidrel(QWidget* parent)
         connect(b, &QPushButton::clicked, this, handlers[index]);
     }
 
-    // Start-up: the initial values, the aspect ratio (from the outer size as
-    // far as it is known before the window shows; the first showing corrects
-    // it where the platform knows the frame), the buttons, the position.
+    // Start-up: the initial values, the aspect ratio (from the drawing area
+    // until the platform reports the frame, see settleFrame), the buttons,
+    // the position.
     state_.nachalo(kRisWidth, kRisHeight);
     setCaption(Knopka::VrZam, vrZamCaption(state_));
     setCaption(Knopka::HagIzm, hagCaption(state_));
@@ -203,11 +209,53 @@ void Vidrel::showEvent(QShowEvent* event)
     if (QWindow* window = windowHandle())
         window->installEventFilter(this);
     platformDirty_ = rect();
-    const QSize outer = frameGeometry().size();
-    if (outer != size() && outer.height() > 0) {
-        state_.Koef = static_cast<double>(static_cast<float>(outer.width()) / static_cast<float>(outer.height()));
-        state_.Sir = state_.Koef * state_.Vys;
-        centre(outer);
+    // Under a window manager the frame is known only some time after the
+    // first showing; the platforms without one say so at once.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        settleFrame(true);
+        return;
+    }
+    frameWait_.start();
+    frameTimer_ = new QTimer(this);
+    connect(frameTimer_, &QTimer::timeout, this, [this] { settleFrame(frameWait_.elapsed() >= kFrameWaitMs); });
+    frameTimer_->start(kFramePollMs);
+    settleFrame(false);
+}
+
+QMargins Vidrel::frameMargins() const
+{
+    const QWindow* window = windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
+void Vidrel::settleFrame(bool force)
+{
+    if (frameSettled_)
+        return;
+    const QMargins m = frameMargins();
+    if (m.isNull() && !force)
+        return;
+    frameSettled_ = true;
+    if (frameTimer_) {
+        frameTimer_->stop();
+        frameTimer_->deleteLater();
+        frameTimer_ = nullptr;
+    }
+    // Step 2 of the start-up, now that the outer size is known (nothing has
+    // been read yet: only the grid depends on it). Without a frame the
+    // outer size is the drawing area's.
+    const QSize outer = size().grownBy(m);
+    const double before = state_.Sir;
+    state_.Koef = static_cast<double>(static_cast<float>(outer.width()) / static_cast<float>(outer.height()));
+    state_.Sir = state_.Koef * state_.Vys;
+    centre(outer);
+    if (state_.Sir != before && isVisible() && windowHandle()->isExposed())
+        redraw();
+    if (!pendingFiles_.empty()) {
+        const std::vector<std::string> files = std::move(pendingFiles_);
+        pendingFiles_.clear();
+        openFiles(files);
     }
 }
 
@@ -253,6 +301,11 @@ void Vidrel::openFiles(const std::vector<std::string>& paths)
 {
     if (paths.empty())
         return;
+    if (!frameSettled_) {
+        // Read once the aspect ratio is fixed, so the picture never jumps.
+        pendingFiles_ = paths;
+        return;
+    }
     if (zagruzka(state_, dialogs(), 1, &paths[0]) != ReadOutcome::Read)
         return;
     hideButton(Knopka::ZagF1);
@@ -262,6 +315,7 @@ void Vidrel::openFiles(const std::vector<std::string>& paths)
 
 void Vidrel::ZagF1()
 {
+    settleFrame(true);
     if (zagruzka(state_, dialogs(), 1) == ReadOutcome::Read)
         hideButton(Knopka::ZagF1);
 }
@@ -421,6 +475,9 @@ void Vidrel::keyPressEvent(QKeyEvent* event)
 
 bool Vidrel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == windowHandle() && !frameSettled_
+        && (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        settleFrame(false);
     if (watched == windowHandle() && event->type() == QEvent::Expose) {
         // Qt would show an exposed part from its own buffer; the picture is
         // drawn anew instead, as every repaint asked for by the platform is.

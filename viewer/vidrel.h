@@ -6,6 +6,7 @@
 #include "imagecanvas.h"
 #include "viewstate.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class QPushButton;
+class QTimer;
 
 /// The viewer's window: holds the view state, shows the picture from its
 /// backing image and wires clicks, keys and repaints to the viewer's
@@ -51,7 +53,8 @@ public:
     /// A second canvas that receives every drawing call (tests). Not owned.
     void setRecorder(Canvas* recorder);
 
-    /// Reads the files of the command line as ZagF1 and ZagF2 would.
+    /// Reads the files of the command line as ZagF1 and ZagF2 would (once
+    /// the window is shown and knows its frame).
     void openFiles(const std::vector<std::string>& paths);
 
 public slots:
@@ -90,7 +93,13 @@ private:
     /// Shows the changed part of the backing image (and rect) without
     /// counting as a platform repaint.
     void ownFlush(const QRect& rect = QRect());
+    /// Centres the window's frame (of this outer size) on its screen.
     void centre(const QSize& outer);
+    QMargins frameMargins() const;
+    /// Takes the outer size for Koef and centres the frame once the platform
+    /// reports the frame (or at once when force is set: no frame is coming,
+    /// or a file is about to be read), then reads the files waiting for it.
+    void settleFrame(bool force);
     bool handleKey(QKeyEvent* event);
     void setCaption(Knopka k, const std::string& text);
     /// Hides a button; the place it uncovers is repainted as the platform's.
@@ -114,6 +123,10 @@ private:
     bool skipRelease_ = false;
     bool closing_ = false;
     bool startedUp_ = false;
+    bool frameSettled_ = false;
+    QElapsedTimer frameWait_;
+    QTimer* frameTimer_ = nullptr;
+    std::vector<std::string> pendingFiles_;
     int platformRepaints_ = 0;
     int wheelRemainder_ = 0;
     /// Number of the running animated drawing, 0 when none runs; a drawing

@@ -185,6 +185,36 @@ private slots:
         QCOMPARE(differingPixels(onScreen(), expected), 0);
     }
 
+    /// Also run on an offscreen platform configured without window frames.
+    void aspectAndCentreFollowTheFrame()
+    {
+        // A window whose files wait for its frame.
+        Vidrel w;
+        ScriptedDialogs d;
+        w.setDialogs(&d);
+        w.openFiles({write("a.txt", "X1 Y1")});
+        QCOMPARE(w.state().Ns, 1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.state().Ns, 2);
+        const QMargins m = w.windowHandle()->frameMargins();
+        const QSize outer = w.size().grownBy(m);
+        QCOMPARE(w.frameGeometry().size(), outer);
+        QCOMPARE(w.state().Koef, double(float(outer.width()) / float(outer.height())));
+        if (m.isNull())
+            QCOMPARE(w.state().Sir, double(752.0f / 485.0f) * 100);
+        QCOMPARE(w.state().Sir, w.state().Koef * 100);
+        const QRect screen = w.screen()->geometry();
+        QVERIFY(std::abs(w.frameGeometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(std::abs(w.frameGeometry().center().y() - screen.center().y()) <= 1);
+        // The grid is drawn with that aspect: its vertical lines 25 units
+        // apart from the centre column.
+        const int step = static_cast<int>(25 * 752 / (2 * w.state().Sir));
+        QCOMPARE(w.picture().pixel(376, 10), qRgb(0, 100, 0));
+        QCOMPARE(w.picture().pixel(376 + step, 10), qRgb(0, 100, 0));
+        QCOMPARE(w.picture().pixel(376 + step + 2, 10), qRgb(0, 0, 0));
+    }
+
     void thirtySixLinesFitTheArea()
     {
         const TextFiles f = textFiles();

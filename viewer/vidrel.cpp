@@ -157,6 +157,15 @@ Vidrel::Vidrel(QWidget* parent)
             setCaption(place.knopka, *place.caption);
         knopka(place.knopka)->setVisible(place.knopka == Knopka::ZagF1);
     }
+    // The buttons that change their caption keep its shape: "Координаты XY"
+    // would wrap where "Координаты XZ" just fits.
+    const std::pair<Knopka, QStringList> captionSets[] = {
+        {Knopka::OsiXYZ, {qs(vmsg::kOsiXY), qs(vmsg::kOsiXZ), qs(vmsg::kOsiYZ)}},
+        {Knopka::TekstProg, {qs(vmsg::kTekstOff), qs(vmsg::kTekstOn)}},
+        {Knopka::Napr, {qs(vmsg::kNaprUp), qs(vmsg::kNaprDown)}},
+    };
+    for (const auto& [k, captions] : captionSets)
+        static_cast<WrapButton*>(knopka(k))->setCaptionSet(captions);
     centre(size());
 }
 

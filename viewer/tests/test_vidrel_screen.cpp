@@ -12,6 +12,8 @@
 #include "wrapbutton.h"
 
 #include <QPushButton>
+
+#include <set>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -213,6 +215,35 @@ private slots:
         QCOMPARE(w.picture().pixel(376, 10), qRgb(0, 100, 0));
         QCOMPARE(w.picture().pixel(376 + step, 10), qRgb(0, 100, 0));
         QCOMPARE(w.picture().pixel(376 + step + 2, 10), qRgb(0, 0, 0));
+    }
+
+    void changingCaptionsKeepTheirShape()
+    {
+        w_->openFiles({write("a.txt", "X1 Y1")});
+        doubleClick();
+        for (K k : {K::OsiXYZ, K::TekstProg, K::Napr}) {
+            auto* button = static_cast<WrapButton*>(b(k));
+            std::set<int> lines;
+            std::set<int> tops; // first row with caption pixels
+            const int turns = k == K::OsiXYZ ? 3 : 2;
+            for (int i = 0; i < turns; ++i) {
+                QVERIFY2(button->captionFits(), qPrintable(button->text()));
+                lines.insert(button->captionLines());
+                const QImage shot = rgb(button->grab().toImage());
+                const QRect area = button->captionArea();
+                const QRgb ink = button->palette().color(QPalette::ButtonText).rgb();
+                int first = -1;
+                for (int y = area.top(); y <= area.bottom() && first < 0; ++y)
+                    for (int x = area.left(); x <= area.right(); ++x)
+                        if (shot.pixel(x, y) == ink)
+                            first = y;
+                QVERIFY(first >= 0);
+                tops.insert(first);
+                button->click();
+            }
+            QVERIFY2(lines.size() == 1 && tops.size() == 1, qPrintable(button->text()));
+            QCOMPARE(*lines.begin(), k == K::OsiXYZ ? 2 : 1);
+        }
     }
 
     void thirtySixLinesFitTheArea()

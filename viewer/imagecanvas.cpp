@@ -80,6 +80,20 @@ void setLinePixels(QImage& image, QPoint a, QPoint b, QRgb colour)
 
 } // namespace
 
+QFont textDisplayFont()
+{
+    // An 8-point sans at 96 dots per inch is about 11 pixels; sized in pixels
+    // so that the 36 lines fit the 485 pixels of the area on any screen.
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    for (int px = 11; px > 6; --px) {
+        f.setPixelSize(px);
+        if (QFontMetrics(f).height() <= kTextPitchMax)
+            break;
+    }
+    return f;
+}
+
 ImageCanvas::ImageCanvas(QImage& image, QFont textFont)
     : image_(image)
     , font_(std::move(textFont))
@@ -136,7 +150,10 @@ void ImageCanvas::pixelLine(double px1, double py1, double px2, double py2, QRgb
     const QPoint a(static_cast<int>(std::floor(px1)), static_cast<int>(std::floor(py1)));
     const QPoint b(static_cast<int>(std::floor(px2)), static_cast<int>(std::floor(py2)));
     setLinePixels(image_, a, b, colour);
-    dirty_ |= QRect(a, b).normalized();
+    // Both end points inside: QRect(a, b) would be empty for a line running
+    // left or up by one pixel and a pixel short for a longer one.
+    dirty_ |= QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                    QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
 void ImageCanvas::polyline(const double* x, const double* y, std::size_t count, Rgb colour)

@@ -6,6 +6,14 @@
 #include <QImage>
 #include <QRect>
 
+/// Most pixels from one line of the text display to the next: 36 lines fit
+/// the drawing area's 485 pixels.
+inline constexpr int kTextPitchMax = 13;
+
+/// The font of the text display, in the window and in the PNG mode alike: a
+/// small sans whose line pitch is at most kTextPitchMax pixels.
+QFont textDisplayFont();
+
 /// The canvas over the window's backing image: no antialiasing, one-pixel
 /// solid lines in the exact colours, text with QPainter in the given font.
 /// Lines are set pixel by pixel into the image: a program of a million
@@ -15,7 +23,7 @@ class ImageCanvas : public Canvas {
 public:
     /// The image (32-bit RGB) must outlive the canvas; its size is the
     /// drawing area.
-    explicit ImageCanvas(QImage& image, QFont textFont = QFont());
+    explicit ImageCanvas(QImage& image, QFont textFont = textDisplayFont());
 
     void clear() override;
     void setCoordinates(double left, double top, double right, double bottom) override;

@@ -35,7 +35,8 @@ void mash(ViewState& s);
 /// PerX and PerY: the centre moves by a tenth of the visible half-height.
 void perX(ViewState& s);
 void perY(ViewState& s);
-/// OsiXYZ: the next projection.
+/// OsiXYZ: the next flat projection; it also leaves the 3D view, whose
+/// picture stays until the next redraw as any projection's does.
 void osiXYZ(ViewState& s);
 /// TekstProg: text display on or off.
 void tekstProg(ViewState& s);
@@ -54,6 +55,7 @@ const std::vector<Knopka>& animationHides();
 /// fractions of the drawing area's width and height from its top left corner.
 void wheelZoom(ViewState& s, double fx, double fy, int steps);
 /// The key F: Mah, SmeX and SmeY so that the loaded contours fill the view
+/// (flat or 3D)
 /// with a small margin; a contour without extent is centred at Mah 1. False
 /// when nothing is loaded (nothing changes).
 bool fitToContours(ViewState& s);

@@ -31,6 +31,7 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
     const std::string chosen = path ? *path : dialogs.chooseFile();
     if (chosen.empty())
         return ReadOutcome::Cancelled;
+    ++s.Chteniya; // whatever the outcome, the file's arrays may change
     const ReadOutcome outcome = readContourPath(dialogs, chosen, options, lines, points);
     // Lines stay as the read left them, also after a conversion error.
     lineCount = static_cast<std::int32_t>(lines.size());

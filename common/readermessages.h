@@ -31,4 +31,8 @@ inline const std::string kOutOfRange1 = "Координата ";                
 inline const std::string kOutOfRange2 = " в строке под номером ";                 // i
 inline const std::string kOutOfRange3 = " выходит за пределы ±2147483,647 мм.";
 
+// The filters of the file dialog of both windows, the first one chosen.
+inline const std::string kFilterContours = "Контуры и программы (*.txt *.prg *.nc)";
+inline const std::string kFilterAll = "Все файлы (*)";
+
 } // namespace readmsg

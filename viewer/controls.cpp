@@ -155,6 +155,18 @@ void wheelZoom(ViewState& s, double fx, double fy, int steps)
     }
 }
 
+void dragShift(ViewState& s, double smeX0, double smeY0, int dx, int dy, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const double smeX = smeX0 - dx * (2 * s.Sir * s.Mah / width);
+    const double smeY = smeY0 + dy * (2 * s.Vys * s.Mah / height);
+    if (std::isfinite(smeX) && std::isfinite(smeY)) {
+        s.SmeX = smeX;
+        s.SmeY = smeY;
+    }
+}
+
 bool fitToContours(ViewState& s)
 {
     if (s.Ns != 2 && s.Ns != 3)

@@ -47,7 +47,7 @@ inline const std::string kReadoutLine = ", строка ";
 
 // The command line.
 inline const std::string kUsage =
-    "Запуск: skettan [ФАЙЛ1 [ФАЙЛ2]] или skettan --png ВЫХОД.png [--view xy|xz|yz] [--text] [--fit] ФАЙЛ1 [ФАЙЛ2]";
+    "Запуск: skettan [ФАЙЛ1 [ФАЙЛ2]] или skettan --png ВЫХОД.png [--view xy|xz|yz|iso|АЗИМУТ,ВОЗВЫШЕНИЕ] [--text] [--fit] ФАЙЛ1 [ФАЙЛ2]";
 inline const std::string kTitleUsage = "Неверная командная строка";
 inline const std::string kPngWriteFailed = "Не удалось записать рисунок в файл ";
 

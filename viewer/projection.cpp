@@ -117,7 +117,7 @@ Point3 viewPivot(const ViewState& s)
     // back returns to the same picture.
     const Basis b = basisOf(s);
     const Point3 last{s.CentrX, s.CentrY, s.CentrZ};
-    if (dot(last, b.right) == s.SmeX && dot(last, b.up) == s.SmeY)
+    if (s.Centr && dot(last, b.right) == s.SmeX && dot(last, b.up) == s.SmeY)
         return last;
     Point3 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
               std::numeric_limits<double>::infinity()};
@@ -152,10 +152,16 @@ void turnView(ViewState& s, const Point3& pivot, bool vid3D, double az, double e
     if (std::isfinite(h) && std::isfinite(v)) {
         s.SmeX = h;
         s.SmeY = v;
+        s.Centr = true;
         s.CentrX = pivot.x;
         s.CentrY = pivot.y;
         s.CentrZ = pivot.z;
     }
+}
+
+void dragTurn(ViewState& s, const Point3& pivot, double az0, double el0, int dx, int dy)
+{
+    turnView(s, pivot, true, az0 - dx * kTurnDegreesPerPixel, el0 + dy * kTurnDegreesPerPixel);
 }
 
 void isometricView(ViewState& s) { turnView(s, viewPivot(s), true, kIsoAz, kIsoEl); }

@@ -80,6 +80,14 @@ Point3 viewPivot(const ViewState& s);
 /// upside down, as turning the part by hand would show it.
 void turnView(ViewState& s, const Point3& pivot, bool vid3D, double az, double el);
 
+/// A right-button drag turns the picture by this many degrees per pixel.
+inline constexpr double kTurnDegreesPerPixel = 0.5;
+/// A right-button drag of dx, dy pixels from the press, where the view stood
+/// at az0, el0 (the angles of the flat projection when it was flat): across
+/// turns about Z, up and down tilts, about pivot, as if the part were held
+/// and turned by the point under the pointer.
+void dragTurn(ViewState& s, const Point3& pivot, double az0, double el0, int dx, int dy);
+
 /// The key I: the standard isometric view, turned about the centre of the view.
 void isometricView(ViewState& s);
 /// The keys 0 and Escape: back to the flat projection of SisKor, turned about

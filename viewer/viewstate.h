@@ -34,7 +34,8 @@ struct ViewState {
     bool Vid3D = false;       ///< the turned 3D view is shown in place of SisKor's flat projection
     double Az = 0;            ///< 3D view: azimuth in degrees, the turn about Z
     double El = 90;           ///< 3D view: elevation in degrees, the tilt about the screen's horizontal
-    double CentrX = 0, CentrY = 0, CentrZ = 0; ///< the model point the view was last turned about
+    bool Centr = false;       ///< CentrX, CentrY, CentrZ hold the model point of the last turn
+    double CentrX = 0, CentrY = 0, CentrZ = 0;
     std::uint64_t Chteniya = 0; ///< reads of either file so far (tells caches that the points changed)
 
     TextLines Str1;           ///< lines of file no. 1, trimmed, empty ones dropped
@@ -62,6 +63,7 @@ struct ViewState {
         SisKor = 1;
         VyhodZ = 2;
         Vid3D = false;
+        Centr = false;
         // The window's size is kept in single precision.
         Koef = static_cast<double>(static_cast<float>(outerWidth) / static_cast<float>(outerHeight));
         Sir = Koef * Vys;

@@ -132,12 +132,16 @@ std::string readoutText(const ViewState& s, int file, std::int32_t point)
     const Contour& c = file == 1 ? s.Mas1 : s.Mas2;
     const std::vector<std::uint32_t>& lines = file == 1 ? s.Line1 : s.Line2;
     const auto k = static_cast<std::size_t>(point - 1);
-    std::string text = vmsg::kReadoutFile + std::to_string(file) + vmsg::kReadoutPoint + std::to_string(point);
+    std::string text = vmsg::kReadoutFile;
+    text.append(std::to_string(file)).append(vmsg::kReadoutPoint).append(std::to_string(point));
     if (k < lines.size()) {
-        text += vmsg::kReadoutLine + std::to_string(lines[k]);
-        text += "\n" + displayText(pointLineText(s, file, lines[k]));
+        text.append(vmsg::kReadoutLine).append(std::to_string(lines[k]));
+        text.append(1, '\n').append(displayText(pointLineText(s, file, lines[k])));
     }
-    if (k < c.X.size() && k < c.Y.size() && k < c.Z.size())
-        text += "\nX = " + numberText(c.X[k]) + "   Y = " + numberText(c.Y[k]) + "   Z = " + numberText(c.Z[k]);
+    if (k < c.X.size() && k < c.Y.size() && k < c.Z.size()) {
+        text.append("\nX = ").append(numberText(c.X[k]));
+        text.append("   Y = ").append(numberText(c.Y[k]));
+        text.append("   Z = ").append(numberText(c.Z[k]));
+    }
     return text;
 }

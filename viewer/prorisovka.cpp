@@ -100,20 +100,31 @@ void drawText(const ViewState& s, Canvas& canvas)
         canvas.textLine(displayText(s.Str1[static_cast<std::size_t>(i)]));
 }
 
+void drawContour(const ViewState& s, Canvas& canvas, int file)
+{
+    const Contour& c = contourOf(s, file);
+    const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(drawablePoints(s, file), 0));
+    const Rgb colour = colourOf(file);
+    const ViewProjection project(s);
+    // The segments from point 1 to point n in blocks that share their end
+    // points, so that the canvas sees every segment once and in order.
+    constexpr std::size_t kBlock = 4096;
+    double h[kBlock], v[kBlock];
+    for (std::size_t start = 0; start + 1 < n; start += kBlock - 1) {
+        const std::size_t m = std::min(kBlock, n - start);
+        for (std::size_t k = 0; k < m; ++k)
+            project(c.X[start + k], c.Y[start + k], c.Z[start + k], h[k], v[k]);
+        canvas.polyline(h, v, m, colour);
+    }
+}
+
 void Prorisovka(const ViewState& s, Canvas& canvas)
 {
     drawFrame(s, canvas);
-    const ViewProjection p(s);
-    if (s.Ns == 2 || s.Ns == 3) {
-        const std::int32_t n = drawablePoints(s, 1);
-        for (std::int32_t i = 2; i <= n; ++i)
-            segment(s.Mas1, p, canvas, i, kColourFile1);
-    }
-    if (s.Ns == 3) {
-        const std::int32_t n = drawablePoints(s, 2);
-        for (std::int32_t i = 2; i <= n; ++i)
-            segment(s.Mas2, p, canvas, i, kColourFile2);
-    }
+    if (s.Ns == 2 || s.Ns == 3)
+        drawContour(s, canvas, 1);
+    if (s.Ns == 3)
+        drawContour(s, canvas, 2);
     if (s.Otob == 2)
         drawText(s, canvas);
 }

@@ -109,7 +109,7 @@ int writePng(const CommandLine& cl, Dialogs& dialogs)
         fitToContours(s);
     QImage image(kRisWidth, kRisHeight, QImage::Format_RGB32);
     {
-        ImageCanvas canvas(image, QFont());
+        ImageCanvas canvas(image);
         Prorisovka(s, canvas);
     }
     if (!image.save(QString::fromStdString(cl.out), "PNG")) {

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libfuzzer-14-dev libclang-rt-14-dev qt6-base-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core locales)
+          qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core locales)
 # A locale with a decimal comma, for the test that number texts ignore the
 # system's locale (it is skipped where none is installed).
 comma_locale=ru_RU.UTF-8

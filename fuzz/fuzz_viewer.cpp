@@ -13,6 +13,7 @@
 #include "controls.h"
 #include "imagecanvas.h"
 #include "loader.h"
+#include "projection.h"
 #include "prorisovka.h"
 
 #include <QGuiApplication>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr std::size_t kMaxFileText = 4096;
 constexpr std::size_t kMaxControls = 64;
+/// Controls a byte can choose (see the switch below).
+constexpr int kControlCount = 20;
 
 /// One of the two pictures, of the window's size or of half of it, kept from
 /// run to run (a new image each time would cost more than the drawing) and
@@ -98,6 +101,9 @@ void checkView(const ViewState& s)
     FUZZ_CHECK(s.Otob == 1 || s.Otob == 2);
     FUZZ_CHECK(s.Ns >= 1 && s.Ns <= 3);
     FUZZ_CHECK(drawablePoints(s, 1) >= 0 && drawablePoints(s, 2) >= 0);
+    FUZZ_CHECK(std::isfinite(s.SmeX) && std::isfinite(s.SmeY));
+    if (s.Vid3D)
+        FUZZ_CHECK(s.Az >= 0 && s.Az < 360 && s.El > -180 && s.El <= 180);
 }
 
 /// Prorisovka, then the animated drawing as the window starts it (after the
@@ -169,7 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool checkedPictures = false;
     for (std::size_t k = 0; k < controls.size(); ++k) {
         const auto b = static_cast<unsigned char>(controls[k]);
-        switch (b % 16) {
+        // What the byte left after the choice of the control gives its
+        // amounts: wheel notches, pointer position, drag distances, angles.
+        const int amount = b / kControlCount;  // 0 .. 12
+        switch (b % kControlCount) {
         case 0: napr(s); break;
         case 1: {
             const double shag = s.Shag;
@@ -177,27 +186,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(s.Shag == shag);
             break;
         }
-        case 2: case 13: mash(s); break;
-        case 3: case 14: perX(s); break;
-        case 4: case 15: perY(s); break;
+        case 2: mash(s); break;
+        case 3: perX(s); break;
+        case 4: perY(s); break;
         case 5: osiXYZ(s); break;
         case 6: tekstProg(s); break;
         case 7: vrZam(s); break;
         case 8: click(s); break;
         case 9: doubleClick(s); break;
-        case 10: {
-            // The wheel at a pointer position: steps and fractions from the
-            // byte itself.
-            const int steps = int(b / 16) - 8;
-            wheelZoom(s, (b & 0x30) / 48.0, (b & 0xC0) / 192.0, steps);
-            break;
-        }
-        case 11: {
-            const bool fitted = fitToContours(s);
-            FUZZ_CHECK(fitted == (s.Ns >= 2));
-            break;
-        }
-        default:
+        case 10: wheelZoom(s, (amount % 4) / 3.0, (amount % 3) / 2.0, amount - 6); break;
+        case 11: FUZZ_CHECK(fitToContours(s) == (s.Ns >= 2)); break;
+        case 12:
             // The pictures in the middle of the controls too, once: each
             // check draws two whole pictures.
             if (!checkedPictures) {
@@ -205,6 +204,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 checkPictures(s, controls.substr(k + 1), full);
             }
             break;
+        case 13: isometricView(s); break;
+        case 14: {
+            const bool wasTurned = s.Vid3D;
+            const bool changed = flatView(s);
+            FUZZ_CHECK(!s.Vid3D && (changed || !wasTurned));
+            break;
+        }
+        case 15: dragTurn(s, viewPivot(s), s.Az, s.El, (amount - 6) * 37, (amount % 5 - 2) * 53); break;
+        case 16: dragShift(s, s.SmeX, s.SmeY, (amount - 6) * 41, (amount % 5 - 2) * 29, kRisWidth, kRisHeight); break;
+        case 17: turnView(s, viewPivot(s), amount % 2 == 0, amount * 33.0 - 100, amount * 29.0 - 170); break;
+        case 18: mash(s); break;
+        default: perX(s); break;
         }
         checkView(s);
         FUZZ_CHECK(!naprCaption(s).empty() && !hagCaption(s).empty() && !osiCaption(s).empty()

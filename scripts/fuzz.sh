@@ -27,7 +27,6 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --seconds) seconds=$2; shift 2 ;;
         --seconds=*) seconds=${1#--seconds=}; shift ;;
-        [0-9]*) seconds=$1; shift ;;  # the former form: scripts/fuzz.sh 60
         -*) echo "usage: scripts/fuzz.sh [--seconds N] [TARGET...]" >&2; exit 2 ;;
         *) only+=("$1"); shift ;;
     esac

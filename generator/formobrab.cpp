@@ -166,6 +166,7 @@ void FormObrab::Form_Load()
     editor_.Sost = kSostIncrease;
     editor_.pereborCaption = msg::kIncrease;
     Загрузить_параметры(paramPath_, obr_.par, editor_.sohrEnabled, *dialogs_);
+    obr_.paramFile = identifyFile(paramPath_);  // no program or export may replace it
     editor_.Обновление_кнопок();
     showState();
 }

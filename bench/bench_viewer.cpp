@@ -1,5 +1,6 @@
 // Speed and memory of the viewer: reading a program of a million frames and
 // drawing a million segments into the window's backing image.
+#include "controls.h"
 #include "imagecanvas.h"
 #include "loader.h"
 #include "prorisovka.h"
@@ -8,6 +9,7 @@
 #include <QImage>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +98,47 @@ void BM_ProrisovkaMillionSegments(benchmark::State& state)
     state.counters["segments"] = kMillion;
 }
 BENCHMARK(BM_ProrisovkaMillionSegments)->Unit(benchmark::kMillisecond);
+
+/// Ten million segments of the machining path in the fitted view, drawn by
+/// the renderer; the same picture drawn segment by segment (the plain way)
+/// is timed once in the same run, and the two images must be equal.
+void BM_ProrisovkaTenMillionSegmentsFitted(benchmark::State& state)
+{
+    ViewState s;
+    s.nachalo(kRisWidth, kRisHeight);
+    const int points = 10 * kMillion + 1;
+    s.Mas1.resize(points);
+    for (int i = 0; i < points; ++i)
+        pathPoint(i, s.Mas1.X[i], s.Mas1.Y[i], s.Mas1.Z[i]);
+    s.Mas1.count = points;
+    s.KolSt1 = points;
+    s.Ns = 2;
+    fitToContours(s);
+    QImage image(kRisWidth, kRisHeight, QImage::Format_RGB32);
+    ImageCanvas canvas(image);
+    double fastMs = 0;
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        Prorisovka(s, canvas);
+        benchmark::DoNotOptimize(image.constBits());
+        fastMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    }
+    fastMs /= static_cast<double>(state.iterations());
+    QImage plain(kRisWidth, kRisHeight, QImage::Format_RGB32);
+    ImageCanvas plainCanvas(plain);
+    const auto t0 = std::chrono::steady_clock::now();
+    drawFrame(s, plainCanvas);
+    for (std::int32_t i = 2; i <= s.KolSt1; ++i)
+        drawSegment(s, plainCanvas, 1, i);
+    const double plainMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (plain != image)
+        state.SkipWithError("the pictures differ");
+    state.counters["segments"] = points - 1;
+    state.counters["plain_ms"] = plainMs;
+    state.counters["fast_ms"] = fastMs;
+    state.counters["plain_over_fast"] = plainMs / fastMs;
+}
+BENCHMARK(BM_ProrisovkaTenMillionSegmentsFitted)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,10 +1,12 @@
 #include "commandline.h"
 #include "formobrab.h"
 #include "messages.h"
+#include "russian.h"
 #include "startupguard.h"
 #include "windowstart.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <iostream>
 #include <optional>
@@ -35,7 +37,9 @@ int main(int argc, char* argv[])
     std::optional<StartupGuard> guard(std::in_place, msg::kCliNoDisplay);
     QApplication app(argc, argv);
     guard.reset();
-    FormObrab window(nullptr, QCoreApplication::applicationDirPath());
+    installRussianTranslation(app);
+    FormObrab window(nullptr, QCoreApplication::applicationDirPath(),
+                     QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
     window.show();
     return app.exec();
 }

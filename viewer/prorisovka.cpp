@@ -87,19 +87,30 @@ void drawText(const ViewState& s, Canvas& canvas)
         canvas.textLine(displayText(s.Str1[static_cast<std::size_t>(i)]));
 }
 
+void drawContour(const ViewState& s, Canvas& canvas, int file)
+{
+    const Contour& c = contourOf(s, file);
+    const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(drawablePoints(s, file), 0));
+    const Rgb colour = file == 1 ? kColourFile1 : kColourFile2;
+    // The segments from point 1 to point n in blocks that share their end
+    // points, so that the canvas sees every segment once and in order.
+    constexpr std::size_t kBlock = 4096;
+    double h[kBlock], v[kBlock];
+    for (std::size_t start = 0; start + 1 < n; start += kBlock - 1) {
+        const std::size_t m = std::min(kBlock, n - start);
+        for (std::size_t k = 0; k < m; ++k)
+            project(c, s.SisKor, start + k, h[k], v[k]);
+        canvas.polyline(h, v, m, colour);
+    }
+}
+
 void Prorisovka(const ViewState& s, Canvas& canvas)
 {
     drawFrame(s, canvas);
-    if (s.Ns == 2 || s.Ns == 3) {
-        const std::int32_t n = drawablePoints(s, 1);
-        for (std::int32_t i = 2; i <= n; ++i)
-            drawSegment(s, canvas, 1, i);
-    }
-    if (s.Ns == 3) {
-        const std::int32_t n = drawablePoints(s, 2);
-        for (std::int32_t i = 2; i <= n; ++i)
-            drawSegment(s, canvas, 2, i);
-    }
+    if (s.Ns == 2 || s.Ns == 3)
+        drawContour(s, canvas, 1);
+    if (s.Ns == 3)
+        drawContour(s, canvas, 2);
     if (s.Otob == 2)
         drawText(s, canvas);
 }

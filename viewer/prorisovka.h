@@ -20,6 +20,11 @@ void drawFrame(const ViewState& s, Canvas& canvas);
 /// the current projection and the file's colour.
 void drawSegment(const ViewState& s, Canvas& canvas, int file, std::int32_t i);
 
+/// Every segment of file no. 1 or 2, from the first point to the last, in
+/// the current projection and the file's colour: the picture of drawSegment
+/// for i = 2 to the drawable points.
+void drawContour(const ViewState& s, Canvas& canvas, int file);
+
 /// The first lines of file no. 1 as text over the picture, in a coordinate
 /// system of 0 to 100 from the top left corner.
 void drawText(const ViewState& s, Canvas& canvas);

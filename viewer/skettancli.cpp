@@ -5,6 +5,7 @@
 #include "loader.h"
 #include "messages.h"
 #include "prorisovka.h"
+#include "russian.h"
 #include "startupguard.h"
 #include "vidrel.h"
 #include "windowstart.h"
@@ -98,7 +99,7 @@ int writePng(const CommandLine& cl, Dialogs& dialogs)
         fitToContours(s);
     QImage image(kRisWidth, kRisHeight, QImage::Format_RGB32);
     {
-        ImageCanvas canvas(image, QFont());
+        ImageCanvas canvas(image);
         Prorisovka(s, canvas);
     }
     // Encoded in memory, then written the one safe way.
@@ -152,6 +153,7 @@ int runSkettan(int argc, char** argv)
     std::optional<StartupGuard> guard(std::in_place, vmsg::kNoDisplay);
     QApplication app(argc, argv);
     guard.reset();
+    installRussianTranslation(app);
     Vidrel window;
     window.show();
     if (!cl->files.empty())

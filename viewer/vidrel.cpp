@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <QWheelEvent>
 
@@ -23,6 +24,11 @@ namespace {
 
 /// Twips per pixel at 96 dots per inch.
 constexpr int kTwips = 15;
+
+/// How long after the first showing the window waits for the window
+/// manager's frame, and how often it looks, in milliseconds.
+constexpr qint64 kFrameWaitMs = 500;
+constexpr int kFramePollMs = 20;
 
 struct ButtonPlace {
     Knopka knopka;
@@ -48,10 +54,6 @@ const ButtonPlace kPlaces[kKnopkaCount] = {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-/// Flushes during an animated drawing come at most this often; pause points
-/// and the end always show the picture.
-constexpr qint64 kFlushIntervalMs = 15;
-
 } // namespace
 
 /// The window as the animated drawing sees it. Holds its own copies of the
@@ -64,12 +66,13 @@ public:
         , run_(run)
         , sleep_(w->sleep_)
         , process_(w->process_)
+        , flushInterval_(w->flushInterval_)
     {
     }
 
     void show() override
     {
-        if (flushed_.isValid() && flushed_.elapsed() < kFlushIntervalMs)
+        if (flushed_.isValid() && flushed_.elapsed() < flushInterval_)
             return;
         window_->ownFlush();
         flushed_.start();
@@ -102,6 +105,7 @@ private:
     int run_;
     std::function<void(int)> sleep_;
     std::function<void(bool)> process_;
+    qint64 flushInterval_;
     QElapsedTimer flushed_;
 };
 
@@ -110,7 +114,7 @@ Vidrel::Vidrel(QWidget* parent)
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                   | Qt::MSWindowsFixedSizeDialogHint)
     , image_(kRisWidth, kRisHeight, QImage::Format_RGB32)
-    , imageCanvas_(image_, font())
+    , imageCanvas_(image_)
 {
     setWindowTitle(qs(vmsg::kWindowCaption));
     setFixedSize(kRisWidth, kRisHeight);
@@ -142,9 +146,9 @@ Vidrel::Vidrel(QWidget* parent)
         connect(b, &QPushButton::clicked, this, handlers[index]);
     }
 
-    // Start-up: the initial values, the aspect ratio (from the outer size as
-    // far as it is known before the window shows; the first showing corrects
-    // it where the platform knows the frame), the buttons, the position.
+    // Start-up: the initial values, the aspect ratio (from the drawing area
+    // until the platform reports the frame, see settleFrame), the buttons,
+    // the position.
     state_.nachalo(kRisWidth, kRisHeight);
     setCaption(Knopka::VrZam, vrZamCaption(state_));
     setCaption(Knopka::HagIzm, hagCaption(state_));
@@ -153,6 +157,15 @@ Vidrel::Vidrel(QWidget* parent)
             setCaption(place.knopka, *place.caption);
         knopka(place.knopka)->setVisible(place.knopka == Knopka::ZagF1);
     }
+    // The buttons that change their caption keep its shape: "Координаты XY"
+    // would wrap where "Координаты XZ" just fits.
+    const std::pair<Knopka, QStringList> captionSets[] = {
+        {Knopka::OsiXYZ, {qs(vmsg::kOsiXY), qs(vmsg::kOsiXZ), qs(vmsg::kOsiYZ)}},
+        {Knopka::TekstProg, {qs(vmsg::kTekstOff), qs(vmsg::kTekstOn)}},
+        {Knopka::Napr, {qs(vmsg::kNaprUp), qs(vmsg::kNaprDown)}},
+    };
+    for (const auto& [k, captions] : captionSets)
+        static_cast<WrapButton*>(knopka(k))->setCaptionSet(captions);
     centre(size());
 }
 
@@ -205,11 +218,53 @@ void Vidrel::showEvent(QShowEvent* event)
     if (QWindow* window = windowHandle())
         window->installEventFilter(this);
     platformDirty_ = rect();
-    const QSize outer = frameGeometry().size();
-    if (outer != size() && outer.height() > 0) {
-        state_.Koef = static_cast<double>(static_cast<float>(outer.width()) / static_cast<float>(outer.height()));
-        state_.Sir = state_.Koef * state_.Vys;
-        centre(outer);
+    // Under a window manager the frame is known only some time after the
+    // first showing; the platforms without one say so at once.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        settleFrame(true);
+        return;
+    }
+    frameWait_.start();
+    frameTimer_ = new QTimer(this);
+    connect(frameTimer_, &QTimer::timeout, this, [this] { settleFrame(frameWait_.elapsed() >= kFrameWaitMs); });
+    frameTimer_->start(kFramePollMs);
+    settleFrame(false);
+}
+
+QMargins Vidrel::frameMargins() const
+{
+    const QWindow* window = windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
+void Vidrel::settleFrame(bool force)
+{
+    if (frameSettled_)
+        return;
+    const QMargins m = frameMargins();
+    if (m.isNull() && !force)
+        return;
+    frameSettled_ = true;
+    if (frameTimer_) {
+        frameTimer_->stop();
+        frameTimer_->deleteLater();
+        frameTimer_ = nullptr;
+    }
+    // Step 2 of the start-up, now that the outer size is known (nothing has
+    // been read yet: only the grid depends on it). Without a frame the
+    // outer size is the drawing area's.
+    const QSize outer = size().grownBy(m);
+    const double before = state_.Sir;
+    state_.Koef = static_cast<double>(static_cast<float>(outer.width()) / static_cast<float>(outer.height()));
+    state_.Sir = state_.Koef * state_.Vys;
+    centre(outer);
+    if (state_.Sir != before && isVisible() && windowHandle()->isExposed())
+        redraw();
+    if (!pendingFiles_.empty()) {
+        const std::vector<std::string> files = std::move(pendingFiles_);
+        pendingFiles_.clear();
+        openFiles(files);
     }
 }
 
@@ -255,6 +310,11 @@ void Vidrel::openFiles(const std::vector<std::string>& paths)
 {
     if (paths.empty())
         return;
+    if (!frameSettled_) {
+        // Read once the aspect ratio is fixed, so the picture never jumps.
+        pendingFiles_ = paths;
+        return;
+    }
     if (zagruzka(state_, dialogs(), 1, &paths[0]) != ReadOutcome::Read)
         return;
     hideButton(Knopka::ZagF1);
@@ -264,6 +324,7 @@ void Vidrel::openFiles(const std::vector<std::string>& paths)
 
 void Vidrel::ZagF1()
 {
+    settleFrame(true);
     if (zagruzka(state_, dialogs(), 1) == ReadOutcome::Read)
         hideButton(Knopka::ZagF1);
 }
@@ -423,6 +484,9 @@ void Vidrel::keyPressEvent(QKeyEvent* event)
 
 bool Vidrel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == windowHandle() && !frameSettled_
+        && (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        settleFrame(false);
     if (watched == windowHandle() && event->type() == QEvent::Expose) {
         // Qt would show an exposed part from its own buffer; the picture is
         // drawn anew instead, as every repaint asked for by the platform is.

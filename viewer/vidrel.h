@@ -6,6 +6,7 @@
 #include "imagecanvas.h"
 #include "viewstate.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class QPushButton;
+class QTimer;
 
 /// The viewer's window: holds the view state, shows the picture from its
 /// backing image and wires clicks, keys and repaints to the viewer's
@@ -45,10 +47,14 @@ public:
     /// The event processing at the pause points; by default the application's
     /// pending events (and, when wait is set, waiting for the next one).
     void setEventProcessing(std::function<void(bool wait)> process) { process_ = std::move(process); }
+    /// The shortest time between two flushes of an animated drawing to the
+    /// screen (pause points and the end always flush); 0 flushes every segment.
+    void setFlushInterval(int ms) { flushInterval_ = ms; }
     /// A second canvas that receives every drawing call (tests). Not owned.
     void setRecorder(Canvas* recorder);
 
-    /// Reads the files of the command line as ZagF1 and ZagF2 would.
+    /// Reads the files of the command line as ZagF1 and ZagF2 would (once
+    /// the window is shown and knows its frame).
     void openFiles(const std::vector<std::string>& paths);
 
 public slots:
@@ -87,7 +93,13 @@ private:
     /// Shows the changed part of the backing image (and rect) without
     /// counting as a platform repaint.
     void ownFlush(const QRect& rect = QRect());
+    /// Centres the window's frame (of this outer size) on its screen.
     void centre(const QSize& outer);
+    QMargins frameMargins() const;
+    /// Takes the outer size for Koef and centres the frame once the platform
+    /// reports the frame (or at once when force is set: no frame is coming,
+    /// or a file is about to be read), then reads the files waiting for it.
+    void settleFrame(bool force);
     bool handleKey(QKeyEvent* event);
     void setCaption(Knopka k, const std::string& text);
     /// Hides a button; the place it uncovers is repainted as the platform's.
@@ -102,6 +114,7 @@ private:
     std::array<QPushButton*, kKnopkaCount> buttons_{};
     std::function<void(int)> sleep_;
     std::function<void(bool)> process_;
+    int flushInterval_ = 15; ///< milliseconds
 
     /// Parts of the window that the next paint redraws as a repaint of the
     /// picture: exposed by the platform or uncovered by a hidden button.
@@ -110,6 +123,10 @@ private:
     bool skipRelease_ = false;
     bool closing_ = false;
     bool startedUp_ = false;
+    bool frameSettled_ = false;
+    QElapsedTimer frameWait_;
+    QTimer* frameTimer_ = nullptr;
+    std::vector<std::string> pendingFiles_;
     int platformRepaints_ = 0;
     int wheelRemainder_ = 0;
     /// Number of the running animated drawing, 0 when none runs; a drawing

@@ -106,6 +106,12 @@ struct ValueCase {
     std::string line; // the one line on stderr
 };
 
+// "--start-offset 2,9".
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.option << ' ' << c.value;
+}
+
 class RefusedValue : public CommandLine, public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(RefusedValue, IsReportedWithTheParametersMessage)
@@ -182,6 +188,12 @@ struct UsageCase {
     std::vector<std::string> args;
     std::string firstLine;
 };
+
+// Failures name the case.
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UsageError : public CommandLine, public ::testing::WithParamInterface<UsageCase> {};
 

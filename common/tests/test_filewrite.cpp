@@ -217,10 +217,11 @@ TEST(WriteFile, DashWritesToTheStandardOutputGivenAndIsAFileNameWithout)
     EXPECT_FALSE(writeFile("-", "x", options, error));
     EXPECT_FALSE(error.empty());
 
+    const std::string before = std::filesystem::current_path().string();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     EXPECT_TRUE(replaceFile("-", "file", error)) << error;
+    ASSERT_EQ(::chdir(before.c_str()), 0);
     EXPECT_EQ(readBytes(dir.file("-")), "file");
-    ASSERT_EQ(::chdir("/"), 0);
 }
 
 /// Whether the folder's file system makes unnamed temporary files.

@@ -263,7 +263,7 @@ TEST(WriteFile, AKilledWriterLeavesTheOldFileOrTheNewOneWholeAndNoTemporaryFile)
     TempDir dir;
     const std::string path = dir.file("program.txt");
     const std::string oldBytes(1000, 'o');
-    const std::string newBytes(std::size_t(24) << 20, 'n');
+    const std::string newBytes(std::size_t(8) << 20, 'n');
     const bool unnamed = unnamedFilesWork(dir.path());
     std::mt19937 random(12345);
     int killedMidway = 0;

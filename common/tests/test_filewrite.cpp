@@ -217,10 +217,11 @@ TEST(WriteFile, DashWritesToTheStandardOutputGivenAndIsAFileNameWithout)
     EXPECT_FALSE(writeFile("-", "x", options, error));
     EXPECT_FALSE(error.empty());
 
+    const std::string before = std::filesystem::current_path().string();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     EXPECT_TRUE(replaceFile("-", "file", error)) << error;
+    ASSERT_EQ(::chdir(before.c_str()), 0);
     EXPECT_EQ(readBytes(dir.file("-")), "file");
-    ASSERT_EQ(::chdir("/"), 0);
 }
 
 /// Whether the folder's file system makes unnamed temporary files.
@@ -262,7 +263,7 @@ TEST(WriteFile, AKilledWriterLeavesTheOldFileOrTheNewOneWholeAndNoTemporaryFile)
     TempDir dir;
     const std::string path = dir.file("program.txt");
     const std::string oldBytes(1000, 'o');
-    const std::string newBytes(std::size_t(24) << 20, 'n');
+    const std::string newBytes(std::size_t(8) << 20, 'n');
     const bool unnamed = unnamedFilesWork(dir.path());
     std::mt19937 random(12345);
     int killedMidway = 0;

@@ -47,7 +47,7 @@ inline const std::string kReadoutLine = ", строка ";
 
 // The command line.
 inline const std::string kUsage =
-    "Запуск: skettan [ФАЙЛ1 [ФАЙЛ2]] или skettan --png ВЫХОД.png [--view xy|xz|yz|iso|АЗИМУТ,ВОЗВЫШЕНИЕ] [--text] [--fit] ФАЙЛ1 [ФАЙЛ2]";
+    "Запуск: skettan [ФАЙЛ1 [ФАЙЛ2]] или skettan --png ВЫХОД.png [--view xy|xz|yz|iso|АЗ,ВОЗ] [--text] [--fit] ФАЙЛ1 [ФАЙЛ2]";
 inline const std::string kTitleUsage = "Неверная командная строка";
 // A picture that cannot be written (error style, kTitleWriteFailed):
 // "Не удалось записать рисунок в файл /path/p.png: No space left on device".
@@ -68,6 +68,8 @@ inline const std::string kHelp =
     "С --png он рисует ту же картину без окна и дисплея и записывает её в файл PNG\n"
     "(имеющийся файл заменяется):\n"
     "  --view xy|xz|yz   проекция, обычно xy\n"
+    "  --view iso        трёхмерный вид, изометрия\n"
+    "  --view АЗ,ВОЗ     трёхмерный вид: азимут и возвышение в градусах, например 30,20\n"
     "  --text            с текстом первых строк файла № 1\n"
     "  --fit             контуры вписаны в рисунок, как по клавише F\n"
     "  --help            эта справка\n"

@@ -74,7 +74,10 @@ void drawSegment(const ViewState& s, Canvas& canvas, int file, std::int32_t i)
     double h1, v1, h2, v2;
     project(c, s.SisKor, static_cast<std::size_t>(i - 2), h1, v1);
     project(c, s.SisKor, static_cast<std::size_t>(i - 1), h2, v2);
-    canvas.line(h1, v1, h2, v2, file == 1 ? kColourFile1 : kColourFile2);
+    const std::vector<std::uint8_t>& kinds = file == 1 ? s.Kind1 : s.Kind2;
+    const bool rapid = static_cast<std::size_t>(i - 1) < kinds.size() && kinds[static_cast<std::size_t>(i - 1)] == 1;
+    const Rgb colour = file == 1 ? (rapid ? kColourRapid1 : kColourFile1) : (rapid ? kColourRapid2 : kColourFile2);
+    canvas.line(h1, v1, h2, v2, colour);
 }
 
 void drawText(const ViewState& s, Canvas& canvas)

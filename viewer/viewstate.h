@@ -3,6 +3,7 @@
 #include "contour.h"
 
 #include <cstdint>
+#include <vector>
 
 /// Size of the drawing area of the window, in pixels (11280 x 7275 twips).
 inline constexpr int kRisWidth = 752;
@@ -35,6 +36,11 @@ struct ViewState {
     Contour Mas1;             ///< Mas1X, Mas1Y, Mas1Z as Mas1.X, Mas1.Y, Mas1.Z
     TextLines Str2;
     Contour Mas2;             ///< Mas2X, Mas2Y, Mas2Z
+    /// For every point of a G-code program (file no. 1 and no. 2): 1 when the
+    /// segment that ends at it is a rapid move, else 0. Empty for every other
+    /// file, which draws in its file's colour alone.
+    std::vector<std::uint8_t> Kind1;
+    std::vector<std::uint8_t> Kind2;
 
     /// Steps 1 and 2 of the start-up: the initial values and the aspect ratio
     /// from the window's outer size (any unit, the ratio counts).

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -116,7 +117,7 @@ ReadOutcome readContourFile(Dialogs& dialogs, const ContourReadOptions& options,
 }
 
 ReadOutcome readContourPath(Dialogs& dialogs, const std::string& path, const ContourReadOptions& options,
-                            TextLines& lines, Contour& contour)
+                            TextLines& lines, Contour& contour, std::vector<std::uint32_t>* pointLines)
 {
     std::string bytes;
     std::string error;
@@ -124,21 +125,28 @@ ReadOutcome readContourPath(Dialogs& dialogs, const std::string& path, const Con
         refuse(dialogs, readmsg::kCannotRead + path + ": " + error);
         return ReadOutcome::Refused;
     }
-    return readContourBytes(dialogs, path, bytes, options, lines, contour);
+    return readContourBytes(dialogs, path, bytes, options, lines, contour, pointLines);
 }
 
 ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::string_view bytes,
-                             const ContourReadOptions& options, TextLines& lines, Contour& contour)
+                             const ContourReadOptions& options, TextLines& lines, Contour& contour,
+                             std::vector<std::uint32_t>* pointLines)
 {
     if (bytes.empty()) {
         refuse(dialogs, readmsg::kEmptyFile + path);
         return ReadOutcome::Refused;
     }
 
-    // Split at CR LF; a lone CR or LF stays inside its line. Lines are kept
-    // trimmed and without the empty ones.
+    // Split at CR LF; a lone CR or LF stays inside its line. A file without
+    // a single CR LF but with LF (a Unix text file) is split at LF instead, in
+    // the same way. Lines are kept trimmed and without the empty ones, each
+    // with its number in the file.
+    const bool crlf = bytes.find("\r\n") != std::string_view::npos;
+    const char separator = crlf ? '\r' : '\n';
+    const std::size_t separatorLength = crlf ? 2 : 1;
     TextLines kept;
     kept.reserve(0, bytes.size());
+    std::vector<std::uint32_t> keptLineNumbers;
     std::int64_t lineCount = 0;
     std::int64_t emptyCount = 0;
     std::size_t pos = 0;
@@ -146,13 +154,13 @@ ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::str
         std::size_t end = pos;
         bool found = false;
         while (end < bytes.size()) {
-            const void* cr = std::memchr(bytes.data() + end, '\r', bytes.size() - end);
-            if (!cr) {
+            const void* hit = std::memchr(bytes.data() + end, separator, bytes.size() - end);
+            if (!hit) {
                 end = bytes.size();
                 break;
             }
-            end = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data());
-            if (end + 1 < bytes.size() && bytes[end + 1] == '\n') {
+            end = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+            if (!crlf || (end + 1 < bytes.size() && bytes[end + 1] == '\n')) {
                 found = true;
                 break;
             }
@@ -166,17 +174,15 @@ ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::str
             return ReadOutcome::Refused;
         }
         const std::string_view line = trimSpaces(bytes.substr(pos, end - pos));
-        if (line.size() > kMaxLineLength) {
-            refuse(dialogs, readmsg::kLineTooLong1 + std::to_string(lineCount) + readmsg::kLineTooLong2);
-            return ReadOutcome::Refused;
-        }
-        if (line.empty())
+        if (line.empty()) {
             ++emptyCount;
-        else
+        } else {
             kept.push_back(line);
+            keptLineNumbers.push_back(static_cast<std::uint32_t>(lineCount));
+        }
         if (!found)
             break;
-        pos = end + 2;
+        pos = end + separatorLength;
     }
 
     if (kept.empty()) {
@@ -201,6 +207,12 @@ ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::str
     static const char* const letterNames[3] = {"Х", "Y", "Z"};
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view line = kept[i];
+        // Too long for the normaliser: refused where the reading reaches it,
+        // after everything the lines before it gave.
+        if (line.size() > kMaxLineLength) {
+            refuse(dialogs, readmsg::kLineTooLong1 + std::to_string(keptLineNumbers[i]) + readmsg::kLineTooLong2);
+            return ReadOutcome::Refused;
+        }
         KdobInto(line, 'X', texts[0]);
         KdobInto(line, 'Y', texts[1]);
         KdobInto(line, 'Z', texts[2]);
@@ -209,6 +221,8 @@ ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::str
             continue;
         }
         const std::size_t p = i - skipped; // 0-based point index
+        if (pointLines)
+            keptLineNumbers[p] = keptLineNumbers[i];
         for (int c = 0; c < 3; ++c) {
             if (texts[c].empty()) {
                 coords[c][p] = p == 0 ? 0.0 : coords[c][p - 1];
@@ -221,6 +235,11 @@ ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::str
                 break;
             case Conversion::NotANumber:
                 dialogs.message(*conversionMessages[c] + std::to_string(i + 1), MessageStyle::Plain);
+                if (pointLines) {
+                    keptLineNumbers.resize(p + 1);
+                    keptLineNumbers.resize(n, 0);
+                    *pointLines = std::move(keptLineNumbers);
+                }
                 lines = std::move(kept);
                 contour = std::move(points);
                 return ReadOutcome::Refused;
@@ -247,6 +266,11 @@ ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::str
     if (options.closingPrefix)
         dialogs.message(*options.closingPrefix + std::to_string(points.count) + " строчек.", MessageStyle::Plain);
 
+    if (pointLines) {
+        keptLineNumbers.resize(n - skipped);
+        keptLineNumbers.shrink_to_fit();
+        *pointLines = std::move(keptLineNumbers);
+    }
     lines = std::move(kept);
     contour = std::move(points);
     return ReadOutcome::Read;

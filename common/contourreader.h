@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 /// What differs between the programs and file numbers that read contours.
 struct ContourReadOptions {
@@ -34,10 +36,13 @@ enum class ReadOutcome {
 /// on cancel they are left as they were.
 ReadOutcome readContourFile(Dialogs& dialogs, const ContourReadOptions& options, TextLines& lines, Contour& contour);
 
-/// The same read of a file already chosen, for the command-line modes.
+/// The same read of a file already chosen, for the command-line modes. When
+/// pointLines is given it receives, for every point, the number of the line of
+/// the file (from 1, empty lines counted) that the point came from.
 ReadOutcome readContourPath(Dialogs& dialogs, const std::string& path, const ContourReadOptions& options,
-                            TextLines& lines, Contour& contour);
+                            TextLines& lines, Contour& contour, std::vector<std::uint32_t>* pointLines = nullptr);
 
 /// The read of bytes already in memory (path only names the file in messages).
 ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::string_view bytes,
-                             const ContourReadOptions& options, TextLines& lines, Contour& contour);
+                             const ContourReadOptions& options, TextLines& lines, Contour& contour,
+                             std::vector<std::uint32_t>* pointLines = nullptr);

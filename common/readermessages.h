@@ -25,10 +25,14 @@ inline const std::string kTooManyLines1 = "В файле больше ";        
 inline const std::string kTooManyLines2 = " строк, программа не может его обработать: "; // path
 inline const std::string kLineTooLong1 = "Строка под номером ";                   // line number in the file
 inline const std::string kLineTooLong2 =
-    " длиннее 32766 символов. Строки файла должны оканчиваться парой символов CR LF: "
-    "файл, строки которого разделены одним LF, читается как одна строка.";
+    " длиннее 32766 символов. Строки файла оканчиваются парой символов CR LF или, в файле без единой "
+    "пары CR LF, одним символом LF.";
 inline const std::string kOutOfRange1 = "Координата ";                            // letter
 inline const std::string kOutOfRange2 = " в строке под номером ";                 // i
 inline const std::string kOutOfRange3 = " выходит за пределы ±2147483,647 мм.";
+
+// The filters of the file dialog of both windows, the first one chosen.
+inline const std::string kFilterContours = "Контуры и программы (*.txt *.prg *.nc)";
+inline const std::string kFilterAll = "Все файлы (*)";
 
 } // namespace readmsg

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include <utility>
+
 namespace {
 
 /// The layout is drawn in twips; one device-independent pixel is 15 twips.
@@ -89,11 +91,11 @@ void CaptionButton::keyReleaseEvent(QKeyEvent* event)
     event->accept();
 }
 
-FormObrab::FormObrab(Dialogs* dialogs, const QString& folder, QWidget* parent)
+FormObrab::FormObrab(Dialogs* dialogs, const QString& folder, const QString& userFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , dialogs_(dialogs)
-    , paramPath_(parameterFilePath(folder.toStdString()))
+    , paramFile_(chooseParameterFile(folder.toStdString(), userFolder.toStdString()))
 {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<QtDialogs>(this, qs(msg::kProgramName));
@@ -165,7 +167,7 @@ void FormObrab::Form_Load()
     obr_.par = ParObr{};
     editor_.Sost = kSostIncrease;
     editor_.pereborCaption = msg::kIncrease;
-    Загрузить_параметры(paramPath_, obr_.par, editor_.sohrEnabled, *dialogs_);
+    Загрузить_параметры(paramFile_.readPath, obr_.par, editor_.sohrEnabled, *dialogs_);
     editor_.Обновление_кнопок();
     showState();
 }
@@ -190,39 +192,63 @@ void FormObrab::centreOnScreen()
     move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
 }
 
-void FormObrab::showState()
+void FormObrab::showState(CaptionButton* focusTo)
 {
     for (int i = 0; i < ParObr::kCount; ++i)
         paramButtons_[i]->setCaption(qs(editor_.captions[i]));
     Perebor_->setCaption(qs(editor_.pereborCaption));
-    Sohr_->setEnabled(editor_.sohrEnabled);
-    ShFno1_->setEnabled(obr_.shFno1Enabled);
-    ShFno2_->setEnabled(obr_.shFno2Enabled);
-    VychPro_->setEnabled(obr_.vychProEnabled);
+
+    // Enable first, move the focus, disable last: Qt would otherwise pass
+    // the focus of a disabled button on to the next one in tab order.
+    const std::pair<CaptionButton*, bool> states[] = {{Sohr_, editor_.sohrEnabled},
+                                                      {ShFno1_, obr_.shFno1Enabled},
+                                                      {ShFno2_, obr_.shFno2Enabled},
+                                                      {VychPro_, obr_.vychProEnabled}};
+    for (const auto& [button, enabled] : states)
+        if (enabled)
+            button->setEnabled(true);
+    if (!focusTo) {
+        for (const auto& [button, enabled] : states)
+            if (!enabled && focusWidget() == button)
+                focusTo = lastEdited();
+    }
+    if (focusTo)
+        focusTo->setFocus(Qt::OtherFocusReason);
+    for (const auto& [button, enabled] : states)
+        if (!enabled)
+            button->setEnabled(false);
+}
+
+CaptionButton* FormObrab::lastEdited() const
+{
+    return paramButtons_[lastEdited_];
 }
 
 void FormObrab::parameterKey(int i, int code)
 {
+    // Only the keys that edit (space, "1", "=" on VotsNah) count as an edit.
+    if (code == ' ' || code == '1' || (code == '=' && i == 0))
+        lastEdited_ = i;
     editor_.keyPress(i, code, *dialogs_);
     showState();
 }
 
 void FormObrab::Sohr_Click()
 {
-    Сохранить_параметры(paramPath_, obr_.par, editor_.sohrEnabled, *dialogs_);
-    showState();
+    Сохранить_параметры(paramFile_.writePath, obr_.par, editor_.sohrEnabled, *dialogs_, paramFile_.createFolder);
+    showState(lastEdited());
 }
 
 void FormObrab::ShFno1_Click()
 {
     obr_.ShFno1(*dialogs_);
-    showState();
+    showState(obr_.shFno1Enabled ? nullptr : ShFno2_);
 }
 
 void FormObrab::ShFno2_Click()
 {
     obr_.ShFno2(*dialogs_);
-    showState();
+    showState(obr_.shFno2Enabled ? nullptr : VychPro_);
 }
 
 void FormObrab::VychPro_Click()

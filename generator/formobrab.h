@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "obrabotka.h"
 #include "parameters.h"
+#include "paramfile.h"
 #include "wrapbutton.h"
 
 #include <QString>
@@ -37,8 +38,11 @@ class FormObrab : public QWidget {
 
 public:
     /// dialogs: the file dialog and message boxes (Qt's own when null).
-    /// folder: where the parameter file Sohrp.kzx lives.
-    explicit FormObrab(Dialogs* dialogs, const QString& folder, QWidget* parent = nullptr);
+    /// folder: the program's folder, where the parameter file Sohrp.kzx lives
+    /// while that folder is writable; userFolder: the user's configuration
+    /// folder, which takes the file otherwise (none when empty).
+    explicit FormObrab(Dialogs* dialogs, const QString& folder, const QString& userFolder = {},
+                       QWidget* parent = nullptr);
     ~FormObrab() override;
 
     const Obrabotka& obrabotka() const { return obr_; }
@@ -53,7 +57,12 @@ private:
     void Form_Load();
     void centreOnScreen();
     /// Shows the captions and enabled states held by the editor and the work.
-    void showState();
+    /// The focus goes to focusTo when given; a focused button that is
+    /// disabled hands it to the parameter button edited last, so the focus
+    /// never wanders along the tab order (onto Vyhod, say).
+    void showState(CaptionButton* focusTo = nullptr);
+    /// The parameter button edited last, the first one while none was.
+    CaptionButton* lastEdited() const;
     void parameterKey(int i, int code);
     void Sohr_Click();
     void ShFno1_Click();
@@ -62,7 +71,7 @@ private:
 
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;
-    std::string paramPath_;
+    ParamFileLocation paramFile_;
     Obrabotka obr_;
     ParamEditor editor_{obr_.par};
 
@@ -74,5 +83,6 @@ private:
     CaptionButton* ShFno1_ = nullptr;
     CaptionButton* ShFno2_ = nullptr;
     CaptionButton* VychPro_ = nullptr;
+    int lastEdited_ = 0;
     bool shown_ = false;
 };

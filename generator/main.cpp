@@ -1,7 +1,9 @@
 #include "commandline.h"
 #include "formobrab.h"
+#include "russian.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <iostream>
 #include <string>
@@ -14,7 +16,9 @@ int main(int argc, char* argv[])
         return runCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 
     QApplication app(argc, argv);
-    FormObrab window(nullptr, QCoreApplication::applicationDirPath());
+    installRussianTranslation(app);
+    FormObrab window(nullptr, QCoreApplication::applicationDirPath(),
+                     QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
     window.show();
     return app.exec();
 }

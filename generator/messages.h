@@ -156,6 +156,12 @@ inline const std::string kNotANumber = "не число";
 inline const std::string kParamFileShort = "Файл параметров ";
 inline const std::string kParamFileShortMiddle = " повреждён: в нём ";
 inline const std::string kParamFileShortEnd = " байт вместо 58. Недостающие параметры остались по умолчанию.";
+// The parameter file cannot be read or written (plain box):
+// "Не удалось прочитать файл параметров /opt/korvel/Sohrp.kzx: Permission denied",
+// "Не удалось сохранить параметры в файл /home/u/.config/korvel/Sohrp.kzx: Read-only file system".
+inline const std::string kParamReadFailed = "Не удалось прочитать файл параметров ";
+inline const std::string kParamSaveFailed = "Не удалось сохранить параметры в файл ";
+inline const std::string kParamFailedReason = ": ";
 
 // The command-line mode.
 inline const std::string kCliParamsMissing = "Файл параметров не найден: ";

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +38,25 @@ std::string parameterFilePath(const std::string& folder)
     return folder + "/Sohrp.kzx";
 }
 
+bool folderWritable(const std::string& folder)
+{
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+ParamFileLocation chooseParameterFile(const std::string& programFolder, const std::string& userFolder,
+                                      const std::function<bool(const std::string&)>& writable)
+{
+    const std::string beside = parameterFilePath(programFolder);
+    if (userFolder.empty() || writable(programFolder))
+        return {beside, beside, false};
+    const std::string own = parameterFilePath(userFolder);
+    std::error_code ec;
+    const bool ownExists = std::filesystem::exists(std::filesystem::path(own), ec);
+    // A user file that cannot even be looked for is read, so that its
+    // failure is reported rather than silently replaced by the other file.
+    return {(ownExists || ec) ? own : beside, own, true};
+}
+
 std::string encodeParameters(const ParObr& par)
 {
     std::string bytes;
@@ -53,7 +73,7 @@ ParamLoad Загрузить_параметры(const std::string& path, ParObr&
     const bool present = std::filesystem::exists(std::filesystem::path(path), ec);
     if (ec) {
         // The folder cannot be searched: a failure, not a missing file.
-        dialogs.message(ec.message(), MessageStyle::Plain);
+        dialogs.message(msg::kParamReadFailed + path + msg::kParamFailedReason + ec.message(), MessageStyle::Plain);
         return ParamLoad::Failed;
     }
     if (!present)
@@ -62,7 +82,7 @@ ParamLoad Загрузить_параметры(const std::string& path, ParObr&
     std::string bytes;
     std::string error;
     if (!readWholeFile(path, bytes, error)) {
-        dialogs.message(error, MessageStyle::Plain);
+        dialogs.message(msg::kParamReadFailed + path + msg::kParamFailedReason + error, MessageStyle::Plain);
         return ParamLoad::Failed;
     }
     // The mark is read and ignored; a value is taken only when the file holds
@@ -83,13 +103,21 @@ ParamLoad Загрузить_параметры(const std::string& path, ParObr&
     return ParamLoad::Loaded;
 }
 
-bool Сохранить_параметры(const std::string& path, const ParObr& par, bool& sohrEnabled, Dialogs& dialogs)
+bool Сохранить_параметры(const std::string& path, const ParObr& par, bool& sohrEnabled, Dialogs& dialogs,
+                         bool createFolder)
 {
     sohrEnabled = false;
     std::string error;
-    if (!replaceFile(path, encodeParameters(par), error)) {
-        dialogs.message(error, MessageStyle::Plain);
-        return false;
+    if (createFolder) {
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::create_directories(folder, ec);
+        if (ec)
+            error = ec.message();
     }
-    return true;
+    if (error.empty() && replaceFile(path, encodeParameters(par), error))
+        return true;
+    dialogs.message(msg::kParamSaveFailed + path + msg::kParamFailedReason + error, MessageStyle::Plain);
+    return false;
 }

@@ -4,6 +4,7 @@
 #include "parobr.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 /// Size of the parameter file: a 16-bit mark and seven doubles.
@@ -11,6 +12,25 @@ inline constexpr std::size_t kParamFileSize = 58;
 
 /// The parameter file Sohrp.kzx in the given folder (the program's own).
 std::string parameterFilePath(const std::string& folder);
+
+/// Where the window reads and writes its parameter file.
+struct ParamFileLocation {
+    std::string readPath;  ///< read once at window load
+    std::string writePath; ///< replaced by Sohr
+    /// The folder of writePath may not exist yet and is created on saving.
+    bool createFolder = false;
+};
+
+/// Whether new files can be created in a folder (access(2) with W_OK|X_OK).
+bool folderWritable(const std::string& folder);
+
+/// Chooses the parameter file of the window. The file beside the program
+/// (programFolder) is used where that folder is writable, or where there is
+/// no user folder; otherwise the file in userFolder (the user's
+/// configuration folder) is written, and read when it exists, with the file
+/// beside the program read as the starting values until it does.
+ParamFileLocation chooseParameterFile(const std::string& programFolder, const std::string& userFolder,
+                                      const std::function<bool(const std::string&)>& writable = folderWritable);
 
 /// The 58 bytes of the file: mark 1, then the seven values, little-endian.
 std::string encodeParameters(const ParObr& par);
@@ -24,10 +44,13 @@ enum class ParamLoad {
 /// Reads the file at path into par, if it exists; its mark and values are
 /// taken unchecked. A file shorter than 58 bytes is a failure: the values
 /// it holds whole are taken, the others keep what they were. A successful
-/// read disables Sohr; a failure shows the reason in a plain box.
+/// read disables Sohr; a failure shows "Не удалось прочитать файл параметров
+/// PATH: REASON" in a plain box.
 ParamLoad Загрузить_параметры(const std::string& path, ParObr& par, bool& sohrEnabled, Dialogs& dialogs);
 
-/// Replaces the file at path with the current values; a failed write leaves
-/// the old file whole and shows the system's description in a plain box.
+/// Replaces the file at path with the current values (creating its folder
+/// first with createFolder); a failed write leaves the old file whole and
+/// shows "Не удалось сохранить параметры в файл PATH: REASON" in a plain box.
 /// Sohr is disabled in every case. Returns true when the file was written.
-bool Сохранить_параметры(const std::string& path, const ParObr& par, bool& sohrEnabled, Dialogs& dialogs);
+bool Сохранить_параметры(const std::string& path, const ParObr& par, bool& sohrEnabled, Dialogs& dialogs,
+                         bool createFolder = false);

@@ -21,6 +21,7 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
     Contour& points = file == 1 ? s.Mas1 : s.Mas2;
     std::int32_t& lineCount = file == 1 ? s.Mas1Count : s.Mas2Count;
     std::int32_t& pointCount = file == 1 ? s.KolSt1 : s.KolSt2;
+    std::vector<std::uint32_t>& pointLines = file == 1 ? s.Line1 : s.Line2;
 
     const ContourReadOptions options = viewerReadOptions(file);
     // The point count of the file is carried through the read: on a
@@ -31,7 +32,7 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
     const std::string chosen = path ? *path : dialogs.chooseFile();
     if (chosen.empty())
         return ReadOutcome::Cancelled;
-    const ReadOutcome outcome = readContourPath(dialogs, chosen, options, lines, points);
+    const ReadOutcome outcome = readContourPath(dialogs, chosen, options, lines, points, &pointLines);
     // Lines stay as the read left them, also after a conversion error.
     lineCount = static_cast<std::int32_t>(lines.size());
     if (outcome != ReadOutcome::Read)

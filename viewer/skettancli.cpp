@@ -5,6 +5,7 @@
 #include "loader.h"
 #include "messages.h"
 #include "prorisovka.h"
+#include "russian.h"
 #include "vidrel.h"
 
 #include <QApplication>
@@ -106,6 +107,7 @@ int runSkettan(int argc, char** argv)
         return writePng(*cl, errors);
     }
     QApplication app(argc, argv);
+    installRussianTranslation(app);
     Vidrel window;
     window.show();
     if (!cl->files.empty())

@@ -36,6 +36,10 @@ struct ViewState {
     Contour Mas1;             ///< Mas1X, Mas1Y, Mas1Z as Mas1.X, Mas1.Y, Mas1.Z
     TextLines Str2;
     Contour Mas2;             ///< Mas2X, Mas2Y, Mas2Z
+    /// For every point of file no. 1 and no. 2, the number of the line of the
+    /// file (from 1, empty lines counted) that it came from.
+    std::vector<std::uint32_t> Line1;
+    std::vector<std::uint32_t> Line2;
     /// For every point of a G-code program (file no. 1 and no. 2): 1 when the
     /// segment that ends at it is a rapid move, else 0. Empty for every other
     /// file, which draws in its file's colour alone.

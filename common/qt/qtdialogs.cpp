@@ -1,5 +1,7 @@
 #include "qtdialogs.h"
 
+#include "readermessages.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -16,6 +18,7 @@ std::string QtDialogs::chooseFile()
     QFileDialog dialog(parent_);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters({QString::fromStdString(readmsg::kFilterContours), QString::fromStdString(readmsg::kFilterAll)});
     dialog.selectFile(QString());
     if (dialog.exec() != QDialog::Accepted)
         return {};

@@ -4,7 +4,10 @@
 
 /// A push button whose caption wraps at word boundaries when it is wider
 /// than the button, as the narrow buttons of both windows need (QPushButton
-/// itself keeps its text on one line).
+/// itself keeps its text on one line). The button that has the keyboard
+/// focus always bears a visible mark, however the focus came to it (Tab,
+/// the mouse or the program): the style's own focus frame appears only
+/// after a Tab press.
 class WrapButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
@@ -13,6 +16,11 @@ public:
     QRect captionArea() const;
     /// Whether the wrapped caption fits the caption area whole.
     bool captionFits() const;
+    /// The frame drawn inside the button while it has the focus: a line of
+    /// kFocusMarkWidth pixels in the palette's highlight colour along the
+    /// edges of this rectangle.
+    QRect focusMarkRect() const;
+    static constexpr int kFocusMarkWidth = 2;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

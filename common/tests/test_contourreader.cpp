@@ -115,11 +115,86 @@ TEST_F(ReaderTest, RoundsToThousandthsAndReadsLowercaseAndProgramLines)
     EXPECT_FALSE(std::signbit(contour.X[2]));
 }
 
-TEST_F(ReaderTest, LoneLineFeedsAndCarriageReturnsDoNotEndALine)
+struct LineEndCase {
+    const char* name;
+    std::string bytes;
+    std::vector<Point> points;
+    std::size_t lines;
+    int emptyLines;
+};
+
+class LineEnds : public ReaderTest, public ::testing::WithParamInterface<LineEndCase> {};
+
+// A file with even one CR LF is split at CR LF alone, a lone CR or LF staying
+// inside its line; a file without any CR LF but with LF is split at LF.
+TEST_P(LineEnds, SplitsAsTheFileEndsItsLines)
 {
-    EXPECT_EQ(read("X1 Y1\nX2 Y2\rX3 Y3\n"), ReadOutcome::Read);
-    expectPoints({{1, 1, 0}});
-    EXPECT_EQ(lines.size(), 1u);
+    const LineEndCase& c = GetParam();
+    EXPECT_EQ(read(c.bytes), ReadOutcome::Read);
+    expectPoints(c.points);
+    EXPECT_EQ(lines.size(), c.lines);
+    std::vector<ShownMessage> expected;
+    if (c.emptyLines > 0)
+        expected.push_back(emptyLinesInfo(c.emptyLines));
+    expected.push_back(plain(kClosing + std::to_string(c.points.size()) + " строчек."));
+    EXPECT_EQ(dialogs.shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, LineEnds,
+    ::testing::Values(
+        LineEndCase{"CrLfKeepsLoneLineFeedsAndCarriageReturnsInside", "X1 Y1\nX2 Y2\rX3 Y3\r\nX4", {{1, 1, 0}, {4, 1, 0}},
+                    2, 0},
+        LineEndCase{"UnixFileSplitsAtLineFeed", "X1 Y1 Z1\nX2\n\n  \nY5\n", {{1, 1, 1}, {2, 1, 1}, {2, 5, 1}}, 3, 3},
+        LineEndCase{"UnixFileKeepsCarriageReturnsInside", "X1\rY7\nX2", {{1, 7, 0}, {2, 7, 0}}, 2, 0},
+        LineEndCase{"OneCrLfMakesLineFeedsPartOfTheLine", "X1 Y1\nX2 Y2\r\n", {{1, 1, 0}}, 1, 1},
+        LineEndCase{"NoLineEndAtAll", "X1 Y1\rX2", {{1, 1, 0}}, 1, 0}),
+    [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ReaderTest, UnixFileHasTheSameLimitsAsACrLfFile)
+{
+    std::string bytes;
+    for (int i = 0; i < 32031; ++i)
+        bytes += "X1 Y2 Z3\n";
+    EXPECT_EQ(read(bytes), ReadOutcome::Refused); // the empty line after the last LF is line 32032
+    EXPECT_EQ(dialogs.shown, std::vector<ShownMessage>{refusal(
+                                 "В файле больше 32031 строк, программа не может его обработать: /data/contour.txt")});
+}
+
+TEST_F(ReaderTest, TooLongLineIsRefusedWhereTheReadingReachesIt)
+{
+    std::string longLine(32767, '5');
+    longLine[0] = 'X';
+    // An earlier conversion error wins, after the empty-lines information.
+    EXPECT_EQ(read("X1\r\n\r\nY-\r\n" + longLine), ReadOutcome::Refused);
+    EXPECT_EQ(dialogs.shown, (std::vector<ShownMessage>{emptyLinesInfo(1), plain(readmsg::kConversionY + "2")}));
+
+    ScriptedDialogs d;
+    EXPECT_EQ(readContourBytes(d, "f", "\r\nX1\r\n" + longLine + "\r\nX-", generatorOptions(), lines, contour),
+              ReadOutcome::Refused);
+    EXPECT_EQ(d.shown, (std::vector<ShownMessage>{emptyLinesInfo(1),
+                                                   refusal("Строка под номером 3" + readmsg::kLineTooLong2)}));
+
+    // Exactly the longest line the normaliser takes is read.
+    ScriptedDialogs e;
+    const std::string longest = "X1" + std::string(32764, '%');
+    EXPECT_EQ(readContourBytes(e, "f", "  " + longest + "  ", generatorOptions(), lines, contour), ReadOutcome::Read);
+    EXPECT_EQ(lines[0], longest);
+}
+
+TEST_F(ReaderTest, GivesEveryPointTheNumberOfItsLineInTheFile)
+{
+    std::vector<std::uint32_t> pointLines;
+    EXPECT_EQ(readContourBytes(dialogs, "f", "\r\n%\r\nX1\r\n   \r\nY2\r\nZ3\r\n", generatorOptions(), lines, contour,
+                               &pointLines),
+              ReadOutcome::Read);
+    EXPECT_EQ(pointLines, (std::vector<std::uint32_t>{3, 5, 6}));
+
+    ScriptedDialogs d;
+    EXPECT_EQ(readContourBytes(d, "f", "X1\n\nY2\nX-\nZ4", generatorOptions(), lines, contour, &pointLines),
+              ReadOutcome::Refused);
+    // As many as the points; the point of the failed line has its line, those never reached 0.
+    EXPECT_EQ(pointLines, (std::vector<std::uint32_t>{1, 3, 4, 0}));
 }
 
 TEST_F(ReaderTest, ConversionErrorNamesTheLetterAndThePositionAmongNonEmptyLines)

@@ -2,6 +2,7 @@
 // parameter file and the order of the three work steps.
 
 #include "commandline.h"
+#include "focusmark.h"
 #include "formobrab.h"
 #include "messages.h"
 #include "paramfile.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -63,7 +66,11 @@ private slots:
 
     void firstStartSavesAndTheNextStartLoads();
     void shortFileAtStartKeepsSohrEnabled();
+    void readOnlyProgramFolderSavesIntoTheUserFolder();
+    void failedSaveNamesThePathUsed();
 
+    void focusFollowsTheWorkSteps();
+    void focusAfterSohrReturnsToTheLastEditedValue();
     void workflowThroughCancelRefusalAndSuccess();
     void exportCancelledKeepsTheSecondStep();
     void wholeRunFromTheButtonsMatchesTheCommandLine();
@@ -71,6 +78,10 @@ private slots:
 
 private:
     std::unique_ptr<FormObrab> open();
+    void activate();
+    /// The button with the focus is the named one, and the window shows the
+    /// focus mark on it and on no other button.
+    void expectFocusOn(const char* name);
     CaptionButton* b(const char* name) const { return window->button(name); }
     void click(const char* name) { QTest::mouseClick(b(name), Qt::LeftButton); }
 
@@ -84,6 +95,25 @@ std::unique_ptr<FormObrab> TestFormObrab::open()
     auto w = std::make_unique<FormObrab>(&dialogs, dir->path());
     w->show();
     return w;
+}
+
+void TestFormObrab::activate()
+{
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+void TestFormObrab::expectFocusOn(const char* name)
+{
+    QTRY_VERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(name));
+    for (const char* other : kButtons) {
+        const double share = focusMarkShare(*b(other));
+        if (qstrcmp(other, name) == 0)
+            QVERIFY2(share == 1.0, other);
+        else
+            QVERIFY2(share < 0.5, other);
+    }
 }
 
 void TestFormObrab::init()
@@ -192,6 +222,9 @@ void TestFormObrab::captionsFitTheirButtons()
                                                        .arg(needed.height())
                                                        .arg(room.width())
                                                        .arg(room.height())));
+        // The focus mark runs outside the caption.
+        const int w = WrapButton::kFocusMarkWidth;
+        QVERIFY2(button->focusMarkRect().adjusted(w, w, -w, -w).contains(needed), name);
     }
 }
 
@@ -353,6 +386,101 @@ void TestFormObrab::shortFileAtStartKeepsSohrEnabled()
     QCOMPARE(dialogs.shown[0].style, MessageStyle::Plain);
     QCOMPARE(q(dialogs.shown[0].text), q(msg::kParamFileShort + path + msg::kParamFileShortMiddle + "20"
                                           + msg::kParamFileShortEnd));
+}
+
+void TestFormObrab::readOnlyProgramFolderSavesIntoTheUserFolder()
+{
+    // A program folder that cannot take new files even for root: it is not
+    // there (an installed copy's folder is read-only for its users).
+    const QString program = dir->filePath("bin");
+    const QString user = dir->filePath("config/korvel");
+    window = std::make_unique<FormObrab>(&dialogs, program, user);
+    window->show();
+    QTest::keyClick(b("VotsNah"), ' ');
+    click("Sohr");
+    QVERIFY(dialogs.shown.empty());
+    const QString saved = user + "/Sohrp.kzx";
+    QCOMPARE(readAll(saved).size(), 58);
+
+    window = std::make_unique<FormObrab>(&dialogs, program, user);
+    QCOMPARE(window->obrabotka().par.StNah, 16.0);
+    QVERIFY(!b("Sohr")->isEnabled());
+
+    // A writable program folder keeps its own file and leaves the user's.
+    window = std::make_unique<FormObrab>(&dialogs, dir->path(), user);
+    QCOMPARE(window->obrabotka().par.StNah, 15.0);
+    click("Sohr");
+    QVERIFY(QFile::exists(dir->filePath("Sohrp.kzx")));
+    QCOMPARE(readAll(saved), QByteArray::fromStdString(encodeParameters(ParObr{16, 20, 2, 3, 3, 0.5, 5})));
+}
+
+void TestFormObrab::failedSaveNamesThePathUsed()
+{
+    QFile blocker(dir->filePath("plain"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the user folder should be
+    blocker.close();
+    const QString user = dir->filePath("plain/korvel");
+    window = std::make_unique<FormObrab>(&dialogs, dir->filePath("bin"), user);
+    window->show();
+    click("Sohr");
+    QVERIFY(!b("Sohr")->isEnabled());
+    const std::vector<ShownMessage> expected = {
+        {"Не удалось сохранить параметры в файл " + (user + "/Sohrp.kzx").toStdString() + ": " + std::strerror(ENOTDIR),
+         MessageStyle::Plain, ""}};
+    QVERIFY(dialogs.shown == expected);
+}
+
+void TestFormObrab::focusFollowsTheWorkSteps()
+{
+    activate();
+    expectFocusOn("VotsNah");
+    // A cancelled or refused step keeps the focus on its own button.
+    click("ShFno1");
+    expectFocusOn("ShFno1");
+
+    // Each step done hands the focus to the next step, so that space goes on
+    // with the work and never edits a parameter or quits.
+    dialogs.files = {kOuter};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!b("ShFno1")->isEnabled());
+    expectFocusOn("ShFno2");
+
+    dialogs.files = {kInner};
+    dialogs.answers = {Answer::No};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!b("ShFno2")->isEnabled());
+    expectFocusOn("VychPro");
+
+    const QString program = dir->filePath("program.txt");
+    dialogs.files = {program.toStdString()};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(QFile::exists(program));
+    expectFocusOn("VychPro");
+    QCOMPARE(window->obrabotka().par.StNah, 15.0); // no space reached a parameter
+}
+
+void TestFormObrab::focusAfterSohrReturnsToTheLastEditedValue()
+{
+    activate();
+    // Nothing edited yet: the first parameter button, never Vyhod.
+    click("Sohr");
+    QVERIFY(!b("Sohr")->isEnabled());
+    expectFocusOn("VotsNah");
+
+    click("Hobr");
+    QTest::keyClick(QApplication::focusWidget(), '1');
+    click("Stan");
+    QVERIFY(b("Sohr")->isEnabled());
+    QTest::keyClick(b("Stan"), Qt::Key_Tab); // Tab onto Sohr, space presses it
+    expectFocusOn("Sohr");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!b("Sohr")->isEnabled());
+    expectFocusOn("Hobr");
+
+    // The next space edits that value again; the window stays open.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(window->obrabotka().par.SagObr, 1.5);
+    QVERIFY(window->isVisible());
 }
 
 void TestFormObrab::workflowThroughCancelRefusalAndSuccess()

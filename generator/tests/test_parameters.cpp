@@ -381,7 +381,7 @@ TEST_F(ParamFile, EmptyFileIsShortToo)
               "Файл параметров " + path + " повреждён: в нём 0 байт вместо 58. Недостающие параметры остались по умолчанию.");
 }
 
-TEST_F(ParamFile, UnreadableFileShowsTheSystemsDescription)
+TEST_F(ParamFile, UnreadableFileNamesTheFileAndTheSystemsDescription)
 {
     fs::create_directory(path); // a folder where the file should be
     ParObr par;
@@ -389,7 +389,8 @@ TEST_F(ParamFile, UnreadableFileShowsTheSystemsDescription)
     EXPECT_EQ(Загрузить_параметры(path, par, sohr, dialogs), ParamLoad::Failed);
     EXPECT_TRUE(sohr);
     EXPECT_EQ(par.StNah, 15);
-    const std::vector<ShownMessage> expected = {{std::strerror(EISDIR), MessageStyle::Plain, ""}};
+    const std::vector<ShownMessage> expected = {
+        {"Не удалось прочитать файл параметров " + path + ": " + std::strerror(EISDIR), MessageStyle::Plain, ""}};
     EXPECT_EQ(dialogs.shown, expected);
 }
 
@@ -399,9 +400,11 @@ TEST_F(ParamFile, FolderThatCannotBeSearchedIsAFailureNotAMissingFile)
     fs::create_symlink(loop, loop); // every look inside it fails with ELOOP
     ParObr par;
     bool sohr = true;
-    EXPECT_EQ(Загрузить_параметры(parameterFilePath(loop.string()), par, sohr, dialogs), ParamLoad::Failed);
+    const std::string inLoop = parameterFilePath(loop.string());
+    EXPECT_EQ(Загрузить_параметры(inLoop, par, sohr, dialogs), ParamLoad::Failed);
     EXPECT_TRUE(sohr);
-    const std::vector<ShownMessage> expected = {{std::strerror(ELOOP), MessageStyle::Plain, ""}};
+    const std::vector<ShownMessage> expected = {
+        {"Не удалось прочитать файл параметров " + inLoop + ": " + std::strerror(ELOOP), MessageStyle::Plain, ""}};
     EXPECT_EQ(dialogs.shown, expected);
 }
 
@@ -413,15 +416,91 @@ TEST_F(ParamFile, SaveReplacesALongerOldFileWhole)
     EXPECT_EQ(readBytes(path), encodeParameters(ParObr{}));
 }
 
-TEST_F(ParamFile, FailedSaveShowsTheSystemsDescriptionAndStillDisablesSohr)
+TEST_F(ParamFile, FailedSaveNamesTheFileAndTheSystemsDescriptionAndStillDisablesSohr)
 {
     const std::string nowhere = dir.file("no such folder/Sohrp.kzx");
     bool sohr = true;
     EXPECT_FALSE(Сохранить_параметры(nowhere, ParObr{}, sohr, dialogs));
     EXPECT_FALSE(sohr);
-    const std::vector<ShownMessage> expected = {{std::strerror(ENOENT), MessageStyle::Plain, ""}};
+    const std::vector<ShownMessage> expected = {
+        {"Не удалось сохранить параметры в файл " + nowhere + ": " + std::strerror(ENOENT), MessageStyle::Plain, ""}};
     EXPECT_EQ(dialogs.shown, expected);
     EXPECT_FALSE(fs::exists(nowhere));
+}
+
+TEST_F(ParamFile, SaveCreatesTheUserFolderWhenAsked)
+{
+    const std::string nested = dir.file("config/korvel/Sohrp.kzx");
+    bool sohr = true;
+    ASSERT_TRUE(Сохранить_параметры(nested, ParObr{}, sohr, dialogs, true));
+    EXPECT_EQ(readBytes(nested), encodeParameters(ParObr{}));
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // A file where the folder should be: the folder cannot be made.
+    const std::string blocked = dir.write("plain", "x") + "/korvel/Sohrp.kzx";
+    EXPECT_FALSE(Сохранить_параметры(blocked, ParObr{}, sohr, dialogs, true));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Не удалось сохранить параметры в файл " + blocked + ": " + std::strerror(ENOTDIR));
+}
+
+// Which file the window uses; "writable" is injected, since root may write
+// into any folder.
+TEST_F(ParamFile, WritableProgramFolderKeepsTheFileBesideTheProgram)
+{
+    const std::string program = dir.file("bin"), user = dir.file("config");
+    fs::create_directory(program);
+    const ParamFileLocation here = chooseParameterFile(program, user, [](const std::string&) { return true; });
+    EXPECT_EQ(here.readPath, parameterFilePath(program));
+    EXPECT_EQ(here.writePath, parameterFilePath(program));
+    EXPECT_FALSE(here.createFolder);
+
+    // Without a user folder the file beside the program is all there is.
+    const ParamFileLocation only = chooseParameterFile(program, "", [](const std::string&) { return false; });
+    EXPECT_EQ(only.readPath, parameterFilePath(program));
+    EXPECT_EQ(only.writePath, parameterFilePath(program));
+}
+
+TEST_F(ParamFile, ReadOnlyProgramFolderUsesTheUserFolder)
+{
+    const std::string program = dir.file("bin"), user = dir.file("config/korvel");
+    fs::create_directory(program);
+    std::vector<std::string> asked;
+    auto readOnly = [&asked](const std::string& folder) {
+        asked.push_back(folder);
+        return false;
+    };
+
+    // No user file yet: the installed file gives the starting values.
+    ParamFileLocation first = chooseParameterFile(program, user, readOnly);
+    EXPECT_EQ(asked, std::vector<std::string>{program});
+    EXPECT_EQ(first.readPath, parameterFilePath(program));
+    EXPECT_EQ(first.writePath, parameterFilePath(user));
+    EXPECT_TRUE(first.createFolder);
+
+    // The starting values are read from beside the program, saved into the
+    // user folder, and read from there at the next start.
+    writeBytes(parameterFilePath(program), encodeParameters(ParObr{16, 20, 2, 3, 3, 0.5, 5}));
+    ParObr par;
+    bool sohr = true;
+    EXPECT_EQ(Загрузить_параметры(first.readPath, par, sohr, dialogs), ParamLoad::Loaded);
+    EXPECT_EQ(par.StNah, 16);
+    par.StNah = 17;
+    ASSERT_TRUE(Сохранить_параметры(first.writePath, par, sohr, dialogs, first.createFolder));
+
+    const ParamFileLocation next = chooseParameterFile(program, user, readOnly);
+    EXPECT_EQ(next.readPath, parameterFilePath(user));
+    ParObr again;
+    EXPECT_EQ(Загрузить_параметры(next.readPath, again, sohr, dialogs), ParamLoad::Loaded);
+    EXPECT_EQ(again.StNah, 17);
+    EXPECT_EQ(readBytes(parameterFilePath(program)), encodeParameters(ParObr{16, 20, 2, 3, 3, 0.5, 5}));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ParamFile, FolderWritableAsksTheSystem)
+{
+    EXPECT_TRUE(folderWritable(dir.path()));
+    EXPECT_FALSE(folderWritable(dir.file("missing")));
+    EXPECT_FALSE(folderWritable(dir.write("plain", "x"))); // a file is no folder
 }
 
 } // namespace

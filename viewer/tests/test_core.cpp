@@ -528,13 +528,25 @@ TEST_F(Loading, FileOneThenFileTwoAdvanceNs)
     EXPECT_EQ(s.KolSt2, 2);
     EXPECT_EQ(s.Mas2Count, 3);
     EXPECT_EQ(s.Str2[0], "%");
-    EXPECT_EQ(s.KolSt1, 2); // file no. 1 untouched
+    EXPECT_EQ(s.Line2, (std::vector<std::uint32_t>{2, 3})); // the lines of the file the points came from
+    EXPECT_EQ(s.Line1, (std::vector<std::uint32_t>{1, 2})); // file no. 1 untouched
+    EXPECT_EQ(s.KolSt1, 2);
     EXPECT_EQ(dialogs.shown,
               (std::vector<ShownMessage>{
                   {"Во втором файле было убрано 1 пустых строчек.", MessageStyle::Information,
                    "Информация для пользователя."},
                   {"Произошло дополнительное переопределение массивов X, Y и Z. Удалено 1строки.", MessageStyle::Plain,
                    ""}}));
+}
+
+TEST_F(Loading, UnixTextFileIsReadLineByLine)
+{
+    ASSERT_EQ(read(1, "X1 Y1 Z1\n\nX2 Y2 Z2\n"), ReadOutcome::Read);
+    EXPECT_EQ(s.KolSt1, 2);
+    EXPECT_EQ(s.Mas1.X[1], 2);
+    EXPECT_EQ(s.Line1, (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(dialogs.shown, (std::vector<ShownMessage>{{"В первом файле было убрано 2 пустых строчек.",
+                                                         MessageStyle::Information, "Информация для пользователя."}}));
 }
 
 TEST_F(Loading, FileOneReportsItsEmptyLines)

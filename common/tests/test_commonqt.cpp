@@ -1,0 +1,167 @@
+// The Qt parts shared by both windows: Russian texts of Qt's own buttons and
+// labels, the filters of the file dialog, and the focus mark of the buttons.
+
+#include "qtdialogs.h"
+#include "readermessages.h"
+#include "russian.h"
+#include "focusmark.h"
+#include "wrapbutton.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+/// Runs check on the modal dialog once it is open (polled, no fixed wait).
+void whenModalOpens(std::function<void(QWidget*)> check)
+{
+    QTimer::singleShot(0, [check] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            check(modal);
+        else
+            whenModalOpens(check);
+    });
+}
+
+QStringList buttonTexts(QWidget* dialog)
+{
+    QStringList texts;
+    for (const QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->isVisible())
+            texts << b->text();
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
+class TestCommonQt : public QObject {
+    Q_OBJECT
+
+private slots:
+    void questionBoxSaysDaAndNet();
+    void plainBoxSaysOk();
+    void fileDialogIsRussianWithContourFilters();
+    void focusedButtonIsMarkedHoweverTheFocusCame();
+};
+
+void TestCommonQt::questionBoxSaysDaAndNet()
+{
+    QtDialogs dialogs(nullptr, QStringLiteral("Korvel"));
+    QStringList seen;
+    QString title;
+    whenModalOpens([&](QWidget* box) {
+        seen = buttonTexts(box);
+        title = box->windowTitle();
+        auto* message = qobject_cast<QMessageBox*>(box);
+        QVERIFY(message);
+        // KORVEL_DIALOG_SHOT=box.png keeps what reached the screen.
+        const QString keep = qEnvironmentVariable("KORVEL_DIALOG_SHOT");
+        if (!keep.isEmpty())
+            message->grab().save(keep);
+        message->button(QMessageBox::No)->click();
+    });
+    QCOMPARE(dialogs.message("Сохранить?", MessageStyle::Question, "Вопрос пользователю"), Answer::No);
+    QCOMPARE(seen, (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
+    QCOMPARE(title, QStringLiteral("Вопрос пользователю"));
+}
+
+void TestCommonQt::plainBoxSaysOk()
+{
+    QtDialogs dialogs(nullptr, QStringLiteral("Skettan"));
+    QStringList seen;
+    QString title;
+    whenModalOpens([&](QWidget* box) {
+        seen = buttonTexts(box);
+        title = box->windowTitle();
+        qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+    });
+    QCOMPARE(dialogs.message("Текст", MessageStyle::Plain), Answer::Ok);
+    QCOMPARE(seen, QStringList{QStringLiteral("OK")});
+    QCOMPARE(title, QStringLiteral("Skettan"));
+}
+
+void TestCommonQt::fileDialogIsRussianWithContourFilters()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString chosen = dir.filePath("new.txt");
+    QtDialogs dialogs(nullptr, QStringLiteral("Korvel"));
+    QStringList filters, buttons;
+    QString selectedFilter, fileNameLabel, fileTypeLabel;
+    whenModalOpens([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        filters = dialog->nameFilters();
+        selectedFilter = dialog->selectedNameFilter();
+        fileNameLabel = dialog->labelText(QFileDialog::FileName);
+        fileTypeLabel = dialog->labelText(QFileDialog::FileType);
+        buttons = buttonTexts(dialog->findChild<QDialogButtonBox*>());
+        dialog->selectFile(chosen);
+        static_cast<QDialog*>(dialog)->accept(); // as the Open button does
+    });
+    QCOMPARE(QString::fromStdString(dialogs.chooseFile()), chosen); // a new name is accepted
+    QCOMPARE(filters, (QStringList{QStringLiteral("Контуры и программы (*.txt *.prg *.nc)"),
+                                   QStringLiteral("Все файлы (*)")}));
+    QCOMPARE(selectedFilter, filters.value(0));
+    QCOMPARE(fileNameLabel, QStringLiteral("&Имя файла:"));
+    QCOMPARE(fileTypeLabel, QStringLiteral("Типы файлов:"));
+    QCOMPARE(buttons, (QStringList{QStringLiteral("&Открыть"), QStringLiteral("Отмена")}));
+}
+
+void TestCommonQt::focusedButtonIsMarkedHoweverTheFocusCame()
+{
+    QWidget window;
+    window.resize(300, 100);
+    auto* first = new WrapButton(QStringLiteral("Загрузить файл №1 и нарисовать"), &window);
+    auto* second = new WrapButton(QStringLiteral("Масштаб"), &window);
+    first->setGeometry(10, 10, 120, 60);
+    second->setGeometry(150, 10, 120, 60);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // From the program: no Tab was pressed, still the mark is there.
+    first->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(first->hasFocus());
+    QCOMPARE(focusMarkShare(*first), 1.0);
+    QVERIFY(focusMarkShare(*second) < 0.5);
+
+    // From the mouse.
+    QTest::mouseClick(second, Qt::LeftButton);
+    QTRY_VERIFY(second->hasFocus());
+    QCOMPARE(focusMarkShare(*second), 1.0);
+    QVERIFY(focusMarkShare(*first) < 0.5);
+
+    // From the keyboard.
+    QTest::keyClick(second, Qt::Key_Backtab);
+    QTRY_VERIFY(first->hasFocus());
+    QCOMPARE(focusMarkShare(*first), 1.0);
+}
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Whatever the language of the machine running the test.
+    qputenv("LANG", "C");
+    qputenv("LANGUAGE", "en");
+    QApplication app(argc, argv);
+    if (!installRussianTranslation(app)) {
+        qCritical("Qt's Russian translation (qtbase_ru.qm, package qt6-translations-l10n) is not installed");
+        return 1;
+    }
+    TestCommonQt test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_commonqt.moc"

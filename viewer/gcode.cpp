@@ -116,6 +116,26 @@ bool readNumber(std::string_view s, std::size_t& i, double& value, std::string& 
     return true;
 }
 
+/// v rounded to a whole number of thousandths, halves to even, as the
+/// shared rounding does, inline for the many points of the arcs; false
+/// outside the 32-bit range of thousandths.
+inline bool roundPoint(double v, double& out)
+{
+    const double t = v * 1000.0;
+    if (!(t > -2147483649.0 && t < 2147483648.0))
+        return false;
+    auto n = static_cast<std::int64_t>(t); // towards zero
+    const double frac = t - static_cast<double>(n); // exact below 2^52
+    // Without branches: the fractions of arc points fall anywhere.
+    const std::int64_t odd = n & 1;
+    n += static_cast<std::int64_t>((frac > 0.5) | ((frac == 0.5) & (odd != 0)));
+    n -= static_cast<std::int64_t>((frac < -0.5) | ((frac == -0.5) & (odd != 0)));
+    if (n < INT32_MIN || n > INT32_MAX)
+        return false;
+    out = n == 0 ? 0.0 : static_cast<double>(n) / 1000.0;
+    return true;
+}
+
 } // namespace
 
 bool isGcodeLine(std::string_view line)
@@ -183,11 +203,33 @@ struct Reader::Words {
     int mCount = 0;
 };
 
-Reader::Reader(Contour& points, std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds)
-    : points_(points)
-    , pointLines_(pointLines)
-    , kinds_(kinds)
+Reader::Reader(std::size_t expectedPoints)
 {
+    const std::size_t room = std::min(expectedPoints, kMaxPoints);
+    points_.X.reserve(room);
+    points_.Y.reserve(room);
+    points_.Z.reserve(room);
+    pointLines_.reserve(room);
+    kinds_.reserve(room);
+}
+
+void Reader::take(Contour& points, std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds)
+{
+    if (points_.X.capacity() / 3 > points_.X.size() / 2) {
+        points_.X.shrink_to_fit();
+        points_.Y.shrink_to_fit();
+        points_.Z.shrink_to_fit();
+        pointLines_.shrink_to_fit();
+        kinds_.shrink_to_fit();
+    }
+    points_.count = static_cast<std::int32_t>(count_);
+    points = std::move(points_);
+    pointLines = std::move(pointLines_);
+    kinds = std::move(kinds_);
+    points_ = Contour();
+    pointLines_.clear();
+    kinds_.clear();
+    count_ = 0;
 }
 
 void Reader::meet(Unknown u, std::uint32_t number)
@@ -213,15 +255,13 @@ bool Reader::emit(const double p[3], std::uint8_t kind, std::uint32_t number)
     static const char kLetters[3] = {'X', 'Y', 'Z'};
     double r[3];
     for (int a = 0; a < 3; ++a) {
-        const auto v = roundThousandths(p[a]);
-        if (!v) {
+        if (!roundPoint(p[a], r[a])) {
             failure_ = LineResult::OutOfRange;
             failedLetter_ = kLetters[a];
             return false;
         }
-        r[a] = *v;
     }
-    if (points_.X.size() >= kMaxPoints) {
+    if (count_ >= kMaxPoints) {
         failure_ = LineResult::TooManyPoints;
         return false;
     }
@@ -230,6 +270,7 @@ bool Reader::emit(const double p[3], std::uint8_t kind, std::uint32_t number)
     points_.Z.push_back(r[2]);
     pointLines_.push_back(number);
     kinds_.push_back(kind);
+    ++count_;
     return true;
 }
 
@@ -606,8 +647,10 @@ std::string Reader::note() const
         text += text.empty() ? vmsg::kGcodeNotePrefix : vmsg::kGcodeNoteJoin;
         text += *kNames[k];
         if (static_cast<Unknown>(k) == Unknown::OtherCodes) {
-            for (std::size_t c = 0; c < otherCodes_.size(); ++c)
-                text += (c == 0 ? " " : ", ") + otherCodes_[c];
+            for (std::size_t c = 0; c < otherCodes_.size(); ++c) {
+                text += c == 0 ? " " : ", ";
+                text += otherCodes_[c];
+            }
         }
         text += vmsg::kGcodeNoteLines + std::to_string(s.lines) + vmsg::kGcodeNoteFirst + std::to_string(s.first) + ")";
     }
@@ -680,15 +723,9 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
         dialogs.message(options.emptyLinesPrefix + std::to_string(emptyCount) + " пустых строчек.",
                         MessageStyle::Information, readmsg::kTitleInfo);
 
-    Contour points;
-    std::vector<std::uint32_t> readLines;
-    std::vector<std::uint8_t> readKinds;
-    points.X.reserve(kept.size());
-    points.Y.reserve(kept.size());
-    points.Z.reserve(kept.size());
-    readLines.reserve(kept.size());
-    readKinds.reserve(kept.size());
-    Reader reader(points, readLines, readKinds);
+    // Arcs give several points a line: room for a few per line, of which
+    // only what is written is touched.
+    Reader reader(kept.size() * 6);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         switch (reader.line(kept[i], numbers[i])) {
         case LineResult::Ok:
@@ -701,22 +738,14 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
             return refuse(vmsg::kTooManyPoints1 + std::to_string(kMaxPoints) + vmsg::kTooManyPoints2 + path);
         }
     }
-    if (points.X.empty())
+    if (reader.pointCount() == 0)
         return refuse(readmsg::kNoCoordinates + path);
     const std::string note = reader.note();
     if (!note.empty())
         dialogs.message(note, MessageStyle::Information, vmsg::kGcodeTitle);
 
-    points.count = static_cast<std::int32_t>(points.X.size());
-    points.X.shrink_to_fit();
-    points.Y.shrink_to_fit();
-    points.Z.shrink_to_fit();
-    readLines.shrink_to_fit();
-    readKinds.shrink_to_fit();
+    reader.take(contour, pointLines, kinds);
     lines = std::move(kept);
-    contour = std::move(points);
-    pointLines = std::move(readLines);
-    kinds = std::move(readKinds);
     return ReadOutcome::Read;
 }
 

@@ -59,11 +59,21 @@ enum class LineResult {
 /// it (1 rapid, 0 feed or arc).
 class Reader {
 public:
-    Reader(Contour& points, std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds);
+    /// Room is made for expectedPoints points at first (only what is
+    /// written is touched).
+    explicit Reader(std::size_t expectedPoints = 0);
 
     /// One line of the file, trimmed and not empty; number is its 1-based
     /// line number in the file (empty lines counted).
     LineResult line(std::string_view text, std::uint32_t number);
+
+    /// Points read so far.
+    std::size_t pointCount() const { return count_; }
+
+    /// Moves the points read out (count set) with their line numbers and
+    /// kinds; a room left mostly unused is given back. The reader is then
+    /// empty.
+    void take(Contour& points, std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds);
 
     /// After OutOfRange: the coordinate letter, 'X', 'Y' or 'Z'.
     char failedLetter() const { return failedLetter_; }
@@ -90,9 +100,10 @@ private:
     bool cycle(const Words& w, std::uint32_t number);
     double toMm(double v) const { return inches_ ? v * 25.4 : v; }
 
-    Contour& points_;
-    std::vector<std::uint32_t>& pointLines_;
-    std::vector<std::uint8_t>& kinds_;
+    Contour points_;
+    std::vector<std::uint32_t> pointLines_;
+    std::vector<std::uint8_t> kinds_;
+    std::size_t count_ = 0;
     LineResult failure_ = LineResult::Ok;
     char failedLetter_ = 0;
 

@@ -1,8 +1,11 @@
 // G-code programs: detection, comments, motion, arcs in three planes, units,
 // incremental coordinates, drilling cycles and the closing note.
 
+#include "testfiles.h"
 #include "gcode.h"
+#include "loader.h"
 #include "messages.h"
+#include "prorisovka.h"
 #include "readermessages.h"
 
 #include <gtest/gtest.h>
@@ -452,4 +455,107 @@ TEST(Gcode, GeneratedPointsAreWholeThousandthsNearTheirCircle)
     }
 }
 
+// ------------------------------------------------- the loader and the picture
+
+class GcodeLoading : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    ViewState s;
+
+    void SetUp() override { s.nachalo(kRisWidth, kRisHeight); }
+
+    ReadOutcome load(int file, const std::string& bytes)
+    {
+        const std::string path = dir.write("f" + std::to_string(file) + ".txt", bytes);
+        return zagruzka(s, dialogs, file, &path);
+    }
+};
+
+struct OldFileCase {
+    const char* name;
+    const char* bytes;
+};
+
+void PrintTo(const OldFileCase& c, std::ostream* os) { *os << c.name; }
+
+class FilesThatAreNotGcode : public GcodeLoading, public ::testing::WithParamInterface<OldFileCase> {};
+
+TEST_P(FilesThatAreNotGcode, ReadExactlyAsContourFiles)
+{
+    const std::string bytes = GetParam().bytes;
+    ASSERT_FALSE(gcode::isGcodeText(bytes));
+    ScriptedDialogs direct;
+    TextLines lines;
+    Contour points;
+    std::vector<std::uint32_t> pointLines;
+    const ReadOutcome expected = readContourBytes(direct, dir.file("f1.txt"), bytes, viewerReadOptions(1), lines,
+                                                  points, &pointLines);
+
+    s.Kind1 = {1, 1}; // left from an earlier program
+    EXPECT_EQ(load(1, bytes), expected);
+    EXPECT_EQ(dialogs.shown, direct.shown);
+    EXPECT_EQ(s.Mas1.X, points.X);
+    EXPECT_EQ(s.Mas1.Y, points.Y);
+    EXPECT_EQ(s.Mas1.Z, points.Z);
+    EXPECT_EQ(s.Line1, pointLines);
+    ASSERT_EQ(s.Str1.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(s.Str1[i], lines[i]);
+    EXPECT_TRUE(s.Kind1.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Old, FilesThatAreNotGcode,
+    ::testing::Values(
+        OldFileCase{"korvel_program", "N      1 X32.5 Y2.124 Z96.91\r\nN      2 X32.5 Y2.124 Z36.926\r\n"
+                                      "N      3 X32.5 Y2.874 Z37.01\r\n"},
+        OldFileCase{"contour_with_title_and_comment",
+                    "Contour (X40 is read here)\r\n%\r\nX1 Y2 Z3\r\n\r\nX4\r\n(G1 X9)\r\nY5 Z6"},
+        OldFileCase{"unix_contour", "X1 Y1 Z1\n\nx2 y2 z2\nMAX X5\n"},
+        OldFileCase{"conversion_error", "X1 Y1 Z1\r\nX2\r\nY1 Z1 X-"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GcodeLoading, ProgramGetsItsKindsAndLinesAndDrawsRapidsDim)
+{
+    ASSERT_EQ(load(1, "%\nG0 X-60 Y60\nG1 X-10\nG0 Y0\nG2 X-10 Y0 I10 J0\nM30\n"), ReadOutcome::Read);
+    EXPECT_EQ(s.Ns, 2);
+    ASSERT_GT(s.KolSt1, 4);
+    EXPECT_EQ(s.Kind1.size(), static_cast<std::size_t>(s.KolSt1));
+    EXPECT_EQ(s.Line1.size(), static_cast<std::size_t>(s.KolSt1));
+    EXPECT_EQ(s.Mas1Count, 6);
+    EXPECT_EQ(s.Line1.front(), 2u);
+    EXPECT_EQ(s.Line1.back(), 5u);
+    // The only message is the empty line after M30.
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+
+    ASSERT_EQ(load(2, "G0 X0 Y0\r\nG1 X5\r\nG0 X9\r\n"), ReadOutcome::Read);
+    EXPECT_EQ(s.Kind2, (std::vector<std::uint8_t>{1, 0, 1}));
+
+    RecordingCanvas c;
+    Prorisovka(s, c);
+    const auto rapid1 = c.lines(kColourRapid1);
+    ASSERT_EQ(rapid1.size(), 1u);
+    EXPECT_EQ(rapid1[0].a, -10);
+    EXPECT_EQ(rapid1[0].b, 60);
+    EXPECT_EQ(rapid1[0].d, 0);
+    EXPECT_EQ(c.lines(kColourFile1).size(), static_cast<std::size_t>(s.KolSt1 - 2));
+    ASSERT_EQ(c.lines(kColourRapid2).size(), 1u);
+    EXPECT_EQ(c.lines(kColourRapid2)[0].c, 9);
+    EXPECT_EQ(c.lines(kColourFile2).size(), 1u);
+    EXPECT_EQ(kColourRapid1, (Rgb{128, 0, 0}));
+    EXPECT_EQ(kColourRapid2, (Rgb{0, 75, 128}));
+}
+
+TEST_F(GcodeLoading, NoteComesAfterTheReaderMessages)
+{
+    ASSERT_EQ(load(1, "G0 X0 Y0\r\n\r\nG41 G1 X10\r\n"), ReadOutcome::Read);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].text, vmsg::kEmptyLines1 + "2 пустых строчек.");
+    EXPECT_EQ(dialogs.shown[1], (ShownMessage{vmsg::kGcodeNotePrefix + vmsg::kGcodeCompensation
+                                                  + " (строк: 1, первая — 3).",
+                                              MessageStyle::Information, vmsg::kGcodeTitle}));
+}
+
 } // namespace
+

@@ -68,37 +68,34 @@ bool readNumber(std::string_view s, std::size_t& i, double& value, std::string& 
         negative = s[j] == '-';
         ++j;
     }
+    const std::size_t first = j;
     std::int64_t mantissa = 0;
     int significant = 0;
     int fraction = 0;
     bool separator = false;
     bool anyDigit = false;
-    scratch.clear();
     for (; j < s.size(); ++j) {
         const char c = s[j];
-        if (isBlank(c))
-            continue;
         if (isDigit(c)) {
             anyDigit = true;
-            if (separator)
-                ++fraction;
+            fraction += separator;
             if (significant > 0 || c != '0')
                 ++significant;
             if (significant <= 15)
                 mantissa = mantissa * 10 + (c - '0');
-            scratch.push_back(c);
             continue;
         }
         if ((c == '.' || c == ',') && !separator) {
             separator = true;
-            scratch.push_back('.');
             continue;
         }
-        break;
+        if (!isBlank(c))
+            break;
     }
     if (!anyDigit)
         return false;
-    // Back off blanks that trailed the number, so they are not part of it.
+    const std::size_t last = j;
+    // Blanks that trailed the number are not part of it.
     while (j > i && isBlank(s[j - 1]))
         --j;
     i = j;
@@ -108,6 +105,13 @@ bool readNumber(std::string_view s, std::size_t& i, double& value, std::string& 
         // is the correctly rounded value, as the general conversion gives.
         v = static_cast<double>(mantissa) / kPow10[fraction];
     } else {
+        scratch.clear();
+        for (std::size_t k = first; k < last; ++k) {
+            if (isDigit(s[k]))
+                scratch.push_back(s[k]);
+            else if (s[k] == '.' || s[k] == ',')
+                scratch.push_back('.');
+        }
         const auto res = std::from_chars(scratch.data(), scratch.data() + scratch.size(), v);
         if (res.ec == std::errc::result_out_of_range)
             v = significant > fraction ? HUGE_VAL : 0.0;
@@ -116,27 +120,19 @@ bool readNumber(std::string_view s, std::size_t& i, double& value, std::string& 
     return true;
 }
 
-/// v rounded to a whole number of thousandths, halves to even, as the
-/// shared rounding does, inline for the many points of the arcs; false
-/// outside the 32-bit range of thousandths.
-inline bool roundPoint(double v, double& out)
-{
-    const double t = v * 1000.0;
-    if (!(t > -2147483649.0 && t < 2147483648.0))
-        return false;
-    auto n = static_cast<std::int64_t>(t); // towards zero
-    const double frac = t - static_cast<double>(n); // exact below 2^52
-    // Without branches: the fractions of arc points fall anywhere.
-    const std::int64_t odd = n & 1;
-    n += static_cast<std::int64_t>((frac > 0.5) | ((frac == 0.5) & (odd != 0)));
-    n -= static_cast<std::int64_t>((frac < -0.5) | ((frac == -0.5) & (odd != 0)));
-    if (n < INT32_MIN || n > INT32_MAX)
-        return false;
-    out = n == 0 ? 0.0 : static_cast<double>(n) / 1000.0;
-    return true;
-}
-
 } // namespace
+
+bool roundCoordinate(double v, double& out)
+{
+    // Adding and taking away 1.5 * 2^52 leaves v * 1000 rounded to an
+    // integer, halves to even, in the default rounding mode (which nothing
+    // here changes): below 2^51 the sum has no bits after the point.
+    constexpr double kShift = 6755399441055744.0;
+    const double t = v * 1000.0;
+    const double n = (t + kShift) - kShift;
+    out = n / 1000.0; // +0 for every value that rounds to 0
+    return n >= -2147483648.0 && n <= 2147483647.0;
+}
 
 bool isGcodeLine(std::string_view line)
 {
@@ -253,13 +249,15 @@ void Reader::meetCode(const std::string& code, std::uint32_t number)
 bool Reader::emit(const double p[3], std::uint8_t kind, std::uint32_t number)
 {
     static const char kLetters[3] = {'X', 'Y', 'Z'};
+    // The three roundings side by side, so that their divisions overlap.
     double r[3];
-    for (int a = 0; a < 3; ++a) {
-        if (!roundPoint(p[a], r[a])) {
-            failure_ = LineResult::OutOfRange;
-            failedLetter_ = kLetters[a];
-            return false;
-        }
+    const bool okX = roundCoordinate(p[0], r[0]);
+    const bool okY = roundCoordinate(p[1], r[1]);
+    const bool okZ = roundCoordinate(p[2], r[2]);
+    if (!(okX & okY & okZ)) {
+        failure_ = LineResult::OutOfRange;
+        failedLetter_ = kLetters[okX ? (okY ? 2 : 1) : 0];
+        return false;
     }
     if (count_ >= kMaxPoints) {
         failure_ = LineResult::TooManyPoints;
@@ -300,7 +298,7 @@ bool Reader::arc(const Words& w, const double target[3], bool clockwise, std::ui
     if (w.radius) {
         const double r = toMm(w.radiusValue);
         const double da = ea - sa, db = eb - sb;
-        const double d = std::hypot(da, db);
+        const double d = std::sqrt(da * da + db * db);
         const double half = d / 2;
         if (!(d > 0) || !(std::fabs(r) > 0) || std::fabs(r) < half - kArcTolerance || !std::isfinite(r)) {
             good = false;
@@ -327,8 +325,8 @@ bool Reader::arc(const Words& w, const double target[3], bool clockwise, std::ui
     } else {
         good = false;
     }
-    const double r1 = std::hypot(sa - centreA, sb - centreB);
-    const double r2 = std::hypot(ea - centreA, eb - centreB);
+    const double r1 = std::sqrt((sa - centreA) * (sa - centreA) + (sb - centreB) * (sb - centreB));
+    const double r2 = std::sqrt((ea - centreA) * (ea - centreA) + (eb - centreB) * (eb - centreB));
     if (good && (!std::isfinite(r1) || !std::isfinite(r2) || std::fabs(r1 - r2) > kArcTolerance || r1 > 1e7))
         good = false;
     if (!good) {

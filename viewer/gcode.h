@@ -24,6 +24,11 @@ bool isGcodeLine(std::string_view line);
 /// otherwise at LF.
 bool isGcodeText(std::string_view bytes);
 
+/// v rounded to a whole number of thousandths exactly as every coordinate
+/// read is rounded (v * 1000 to an integer, halves to even, / 1000), for
+/// the many points of the arcs; false where v * 1000 leaves the 32-bit range.
+bool roundCoordinate(double v, double& out);
+
 /// Largest deviation of an arc's chords from the true arc before the points
 /// are rounded to thousandths (the rounding adds at most 0.0007 mm, so the
 /// drawn polyline stays within 0.01 mm of the arc).

@@ -7,11 +7,13 @@
 #include "messages.h"
 #include "prorisovka.h"
 #include "readermessages.h"
+#include "rounding.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -83,6 +85,32 @@ double checkArc(const Read& r, std::size_t first, std::size_t last, int a, int b
         swept += d;
     }
     return swept * 180 / std::numbers::pi;
+}
+
+// -------------------------------------------------------------- rounding
+
+TEST(Gcode, PointsRoundExactlyAsEveryCoordinateRead)
+{
+    std::vector<double> values = {0, -0.0, 0.0005, -0.0005, 0.0015, -0.0025, 1.2345, 2.0005, -7.0035, 0.4999999,
+                                  2147483.647, -2147483.648, 2147483.6474, 2147483.6476, -2147483.6484,
+                                  -2147483.6486, 1e300, -1e300, HUGE_VAL, std::nan("")};
+    std::mt19937_64 random(12);
+    std::uniform_real_distribution<double> any(-3e6, 3e6);
+    std::uniform_int_distribution<int> thousandths(-2000000000, 2000000000);
+    for (int k = 0; k < 100000; ++k) {
+        values.push_back(any(random));
+        values.push_back((thousandths(random) + 0.5) / 1000); // halfway, as near as a double gets
+    }
+    for (double v : values) {
+        double fast = 1;
+        const bool ok = gcode::roundCoordinate(v, fast);
+        const auto shared = roundThousandths(v);
+        ASSERT_EQ(ok, shared.has_value()) << v;
+        if (ok) {
+            ASSERT_EQ(fast, *shared) << v;
+            ASSERT_EQ(std::signbit(fast), std::signbit(*shared)) << v;
+        }
+    }
 }
 
 // ------------------------------------------------------------- detection

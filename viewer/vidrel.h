@@ -4,8 +4,11 @@
 #include "controls.h"
 #include "dialogs.h"
 #include "imagecanvas.h"
+#include "nearest.h"
+#include "projection.h"
 #include "viewstate.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -13,10 +16,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QLabel;
 class QPushButton;
+class QTimer;
 
 /// The viewer's window: holds the view state, shows the picture from its
 /// backing image and wires clicks, keys and repaints to the viewer's
@@ -34,6 +40,10 @@ public:
     const QImage& picture() const { return image_; }
     /// Repaints asked for by the platform so far (not the window's own).
     int platformRepaints() const { return platformRepaints_; }
+    /// The readout of the point last right-clicked; hidden when none is shown.
+    QLabel* readout() const { return readout_; }
+    /// The pixel of the point that the readout marks, when one is marked.
+    std::optional<QPoint> markedPoint() const { return mark_; }
     /// True while an animated drawing runs.
     bool animating() const { return animationRun_ != 0; }
 
@@ -45,10 +55,14 @@ public:
     /// The event processing at the pause points; by default the application's
     /// pending events (and, when wait is set, waiting for the next one).
     void setEventProcessing(std::function<void(bool wait)> process) { process_ = std::move(process); }
+    /// The shortest time between two flushes of an animated drawing to the
+    /// screen (pause points and the end always flush); 0 flushes every segment.
+    void setFlushInterval(int ms) { flushInterval_ = ms; }
     /// A second canvas that receives every drawing call (tests). Not owned.
     void setRecorder(Canvas* recorder);
 
-    /// Reads the files of the command line as ZagF1 and ZagF2 would.
+    /// Reads the files of the command line as ZagF1 and ZagF2 would (once
+    /// the window is shown and knows its frame).
     void openFiles(const std::vector<std::string>& paths);
 
 public slots:
@@ -71,6 +85,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -84,10 +99,24 @@ private:
     Canvas& target();
     /// Runs the renderer and shows the result as the window's own drawing.
     void redraw();
+    /// Runs the renderer on the picture and notes the view it shows; a point
+    /// readout goes with the old picture.
+    void render();
+    /// The press that may begin a drag.
+    void startGesture(QMouseEvent* event);
+    /// The readout of the drawn point nearest to the pixel at, or nothing.
+    void showReadout(const QPoint& at);
+    void hideReadout();
     /// Shows the changed part of the backing image (and rect) without
     /// counting as a platform repaint.
     void ownFlush(const QRect& rect = QRect());
+    /// Centres the window's frame (of this outer size) on its screen.
     void centre(const QSize& outer);
+    QMargins frameMargins() const;
+    /// Takes the outer size for Koef and centres the frame once the platform
+    /// reports the frame (or at once when force is set: no frame is coming,
+    /// or a file is about to be read), then reads the files waiting for it.
+    void settleFrame(bool force);
     bool handleKey(QKeyEvent* event);
     void setCaption(Knopka k, const std::string& text);
     /// Hides a button; the place it uncovers is repainted as the platform's.
@@ -102,6 +131,7 @@ private:
     std::array<QPushButton*, kKnopkaCount> buttons_{};
     std::function<void(int)> sleep_;
     std::function<void(bool)> process_;
+    int flushInterval_ = 15; ///< milliseconds
 
     /// Parts of the window that the next paint redraws as a repaint of the
     /// picture: exposed by the platform or uncovered by a hidden button.
@@ -110,8 +140,24 @@ private:
     bool skipRelease_ = false;
     bool closing_ = false;
     bool startedUp_ = false;
+    bool frameSettled_ = false;
+    QElapsedTimer frameWait_;
+    QTimer* frameTimer_ = nullptr;
+    std::vector<std::string> pendingFiles_;
     int platformRepaints_ = 0;
     int wheelRemainder_ = 0;
+    /// A press of the left or right button and whether it has become a drag
+    /// (a shift, or a turn into the 3D view), with the view at the press.
+    Qt::MouseButton pressButton_ = Qt::NoButton;
+    QPoint pressAt_;
+    bool dragging_ = false;
+    double pressSmeX_ = 0, pressSmeY_ = 0, pressAz_ = 0, pressEl_ = 0;
+    Point3 pivot_;
+    /// The view of the picture on the screen, and its points' positions.
+    DrawnView drawn_;
+    PointIndex index_;
+    QLabel* readout_ = nullptr;
+    std::optional<QPoint> mark_;
     /// Number of the running animated drawing, 0 when none runs; a drawing
     /// started at a pause point of another one ends the older one.
     int animationRun_ = 0;

@@ -3,10 +3,31 @@
 #include <QPen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kTextFlags = Qt::AlignCenter | Qt::TextWordWrap;
+
+/// Lines of a caption wrapped at word boundaries to the width, as drawText
+/// with kTextFlags lays it out.
+int lineCount(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
 
 } // namespace
 
@@ -17,10 +38,44 @@ QRect WrapButton::captionArea() const
     return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
 }
 
-bool WrapButton::captionFits() const
+void WrapButton::setCaptionSet(QStringList captions)
+{
+    captionSet_ = std::move(captions);
+    update();
+}
+
+QRect WrapButton::layoutArea() const
 {
     const QRect area = captionArea();
-    return area.contains(fontMetrics().boundingRect(area, kTextFlags, text()));
+    const int own = lineCount(text(), font(), area.width());
+    int most = own;
+    for (const QString& caption : captionSet_)
+        most = std::max(most, lineCount(caption, font(), area.width()));
+    if (own >= most)
+        return area;
+    // The widest width at which the caption takes as many lines as the
+    // others: narrower widths never take fewer lines.
+    int low = 1, high = area.width() - 1;
+    if (lineCount(text(), font(), low) < most)
+        return area;
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (lineCount(text(), font(), mid) >= most)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    QRect r = area;
+    r.setWidth(low);
+    r.moveCenter(area.center());
+    return r;
+}
+
+int WrapButton::captionLines() const { return lineCount(text(), font(), layoutArea().width()); }
+
+bool WrapButton::captionFits() const
+{
+    return captionArea().contains(fontMetrics().boundingRect(layoutArea(), kTextFlags, text()));
 }
 
 QRect WrapButton::focusMarkRect() const
@@ -38,7 +93,7 @@ void WrapButton::paintEvent(QPaintEvent*)
     option.text.clear();
     p.drawControl(QStyle::CE_PushButton, option);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    p.drawText(captionArea(), kTextFlags, caption);
+    p.drawText(layoutArea(), kTextFlags, caption);
     if (hasFocus()) {
         const QRect mark = focusMarkRect();
         p.setRenderHint(QPainter::Antialiasing, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <QStringList>
 
 /// A push button whose caption wraps at word boundaries when it is wider
 /// than the button, as the narrow buttons of both windows need (QPushButton
@@ -16,6 +17,12 @@ public:
     QRect captionArea() const;
     /// Whether the wrapped caption fits the caption area whole.
     bool captionFits() const;
+    /// The captions the button shows in turn: each is laid out in as many
+    /// lines as the one of them that needs the most, so that the caption
+    /// keeps its shape when it changes.
+    void setCaptionSet(QStringList captions);
+    /// Lines the current caption is laid out in.
+    int captionLines() const;
     /// The frame drawn inside the button while it has the focus: a line of
     /// kFocusMarkWidth pixels in the palette's highlight colour along the
     /// edges of this rectangle.
@@ -24,4 +31,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    /// The part of the caption area the current caption wraps in.
+    QRect layoutArea() const;
+
+    QStringList captionSet_;
 };

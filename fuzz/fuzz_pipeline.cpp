@@ -238,6 +238,13 @@ Run runOnce(const ScratchFolder& folder, const Setup& s, bool checkFiles)
             FUZZ_CHECK(rounded(obr.MasPZ[i]) == obr.MasPZ[i]);
             FUZZ_CHECK(back.X[i] >= obr.VrMin && back.X[i] <= obr.VrMax);
         }
+        // The approach from above the lowest end of the trace into the first
+        // cross-section, and the retract straight up from the last point.
+        const std::size_t n = back.X.size();
+        FUZZ_CHECK(n >= 3);
+        FUZZ_CHECK(back.X[0] == back.X[1] && back.Z[0] == rounded(obr.VrZmin + 60));
+        FUZZ_CHECK(back.X[n - 1] == back.X[n - 2] && back.Y[n - 1] == back.Y[n - 2]);
+        FUZZ_CHECK(back.Z[n - 1] > back.Z[n - 2]);
     }
     return r;
 }

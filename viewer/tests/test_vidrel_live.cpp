@@ -295,7 +295,7 @@ private slots:
         const ShownMessage help{vmsg::kHelp, MessageStyle::Information, "Управление"};
         QCOMPARE(dialogs_.shown, (std::vector<ShownMessage>{help, help}));
         for (const char* action : {"двойной щелчок", "колесо", "левой кнопкой", "правой кнопкой", "F —", "I —",
-                                   "0 или Escape", "F1 или ?", "перетащенные"})
+                                   "0 или Escape", "F1 или ?", "файлов в окно"})
             QVERIFY2(vmsg::kHelp.find(action) != std::string::npos, action);
     }
 };

@@ -1,7 +1,11 @@
-// Speed and memory of the viewer: reading a program of a million frames and
-// drawing a million segments into the window's backing image.
+// Speed and memory of the viewer: reading a program of a million frames,
+// drawing a million segments into the window's backing image (flat and 3D),
+// and finding the point under a right-click among a million.
+#include "controls.h"
 #include "imagecanvas.h"
 #include "loader.h"
+#include "nearest.h"
+#include "projection.h"
 #include "prorisovka.h"
 #include "reload.h"
 
@@ -9,6 +13,7 @@
 #include <QImage>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +102,110 @@ void BM_ProrisovkaMillionSegments(benchmark::State& state)
     state.counters["segments"] = kMillion;
 }
 BENCHMARK(BM_ProrisovkaMillionSegments)->Unit(benchmark::kMillisecond);
+
+/// Ten million segments of the machining path in the fitted view, drawn by
+/// the renderer; the same picture drawn segment by segment (the plain way)
+/// is timed once in the same run, and the two images must be equal.
+void BM_ProrisovkaTenMillionSegmentsFitted(benchmark::State& state)
+{
+    ViewState s;
+    s.nachalo(kRisWidth, kRisHeight);
+    const int points = 10 * kMillion + 1;
+    s.Mas1.resize(points);
+    for (int i = 0; i < points; ++i)
+        pathPoint(i, s.Mas1.X[i], s.Mas1.Y[i], s.Mas1.Z[i]);
+    s.Mas1.count = points;
+    s.KolSt1 = points;
+    s.Ns = 2;
+    fitToContours(s);
+    QImage image(kRisWidth, kRisHeight, QImage::Format_RGB32);
+    ImageCanvas canvas(image);
+    double fastMs = 0;
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        Prorisovka(s, canvas);
+        benchmark::DoNotOptimize(image.constBits());
+        fastMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    }
+    fastMs /= static_cast<double>(state.iterations());
+    QImage plain(kRisWidth, kRisHeight, QImage::Format_RGB32);
+    ImageCanvas plainCanvas(plain);
+    const auto t0 = std::chrono::steady_clock::now();
+    drawFrame(s, plainCanvas);
+    for (std::int32_t i = 2; i <= s.KolSt1; ++i)
+        drawSegment(s, plainCanvas, 1, i);
+    const double plainMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (plain != image)
+        state.SkipWithError("the pictures differ");
+    state.counters["segments"] = points - 1;
+    state.counters["plain_ms"] = plainMs;
+    state.counters["fast_ms"] = fastMs;
+    state.counters["plain_over_fast"] = plainMs / fastMs;
+}
+BENCHMARK(BM_ProrisovkaTenMillionSegmentsFitted)->Unit(benchmark::kMillisecond);
+
+/// A million segments of the path, fitted into view in the isometric view.
+ViewState isometricMillion()
+{
+    ViewState s;
+    s.nachalo(kRisWidth, kRisHeight);
+    const int points = kMillion + 1;
+    s.Mas1.resize(points);
+    for (int i = 0; i < points; ++i)
+        pathPoint(i, s.Mas1.X[i], s.Mas1.Y[i], s.Mas1.Z[i]);
+    s.Mas1.count = points;
+    s.KolSt1 = points;
+    s.Ns = 2;
+    isometricView(s);
+    fitToContours(s);
+    return s;
+}
+
+void BM_Prorisovka3DMillionSegments(benchmark::State& state)
+{
+    const ViewState s = isometricMillion();
+    QImage image(kRisWidth, kRisHeight, QImage::Format_RGB32);
+    ImageCanvas canvas(image);
+    for (auto _ : state) {
+        Prorisovka(s, canvas);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["segments"] = kMillion;
+}
+BENCHMARK(BM_Prorisovka3DMillionSegments)->Unit(benchmark::kMillisecond);
+
+/// The index of a million points' screen positions, built once per view.
+void BM_PointIndexBuildMillion(benchmark::State& state)
+{
+    const ViewState s = isometricMillion();
+    for (auto _ : state) {
+        PointIndex index;
+        index.update(s, drawnViewOf(s), kRisWidth, kRisHeight);
+        benchmark::DoNotOptimize(index.size());
+    }
+}
+BENCHMARK(BM_PointIndexBuildMillion)->Unit(benchmark::kMillisecond);
+
+/// The nearest of a million drawn points to a right-click, the index built.
+void BM_NearestPointMillion(benchmark::State& state)
+{
+    const ViewState s = isometricMillion();
+    PointIndex index;
+    index.update(s, drawnViewOf(s), kRisWidth, kRisHeight);
+    std::size_t k = 0, found = 0;
+    for (auto _ : state) {
+        // Clicks across the whole area, on and off the path.
+        const double x = static_cast<double>((k * 7919) % kRisWidth) + 0.5;
+        const double y = static_cast<double>((k * 104729) % kRisHeight) + 0.5;
+        ++k;
+        const auto p = index.nearest(x, y);
+        found += p.has_value();
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["points_indexed"] = static_cast<double>(index.size());
+    state.counters["found_share"] = k ? static_cast<double>(found) / static_cast<double>(k) : 0;
+}
+BENCHMARK(BM_NearestPointMillion)->Unit(benchmark::kMicrosecond);
 
 /// A reload of a shown program of a million frames, as the window runs it
 /// when the file changes on disk: read aside, taken over, picture redrawn.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ inline constexpr Rgb kColourFile1{255, 0, 0};
 inline constexpr Rgb kColourFile2{0, 150, 255};
 inline constexpr Rgb kColourText{128, 255, 128};
 inline constexpr Rgb kColourBackground{0, 0, 0};
+/// The mark of the point that a readout names (drawn on the screen only).
+inline constexpr Rgb kColourMark{255, 255, 255};
 
 /// The drawing surface of the window as the renderer sees it.
 class Canvas {
@@ -29,6 +32,14 @@ public:
     virtual void setCoordinates(double left, double top, double right, double bottom) = 0;
     /// A solid one-pixel line between two points in drawing coordinates.
     virtual void line(double x1, double y1, double x2, double y2, Rgb colour) = 0;
+    /// The lines from point k to point k + 1 for k = 0 to count - 2, all in
+    /// one colour: the same picture as those lines drawn one by one, which is
+    /// what this default does.
+    virtual void polyline(const double* x, const double* y, std::size_t count, Rgb colour)
+    {
+        for (std::size_t k = 1; k < count; ++k)
+            line(x[k - 1], y[k - 1], x[k], y[k], colour);
+    }
     /// Moves the text position to a point in drawing coordinates.
     virtual void setTextPosition(double x, double y) = 0;
     /// Writes one line (UTF-8) at the text position in the foreground colour;
@@ -107,6 +118,11 @@ public:
     {
         first_.line(x1, y1, x2, y2, c);
         second_.line(x1, y1, x2, y2, c);
+    }
+    void polyline(const double* x, const double* y, std::size_t count, Rgb c) override
+    {
+        first_.polyline(x, y, count, c);
+        second_.polyline(x, y, count, c);
     }
     void setTextPosition(double x, double y) override { first_.setTextPosition(x, y); second_.setTextPosition(x, y); }
     void textLine(const std::string& t) override { first_.textLine(t); second_.textLine(t); }

@@ -136,7 +136,11 @@ void ImageCanvas::setCoordinates(double left, double top, double right, double b
 
 void ImageCanvas::line(double x1, double y1, double x2, double y2, Rgb colour)
 {
-    double px1 = toPixelX(x1), py1 = toPixelY(y1), px2 = toPixelX(x2), py2 = toPixelY(y2);
+    pixelLine(toPixelX(x1), toPixelY(y1), toPixelX(x2), toPixelY(y2), qRgb(colour.r, colour.g, colour.b));
+}
+
+void ImageCanvas::pixelLine(double px1, double py1, double px2, double py2, QRgb colour)
+{
     const double w = image_.width(), h = image_.height();
     const bool inside = px1 >= 0 && px1 < w && py1 >= 0 && py1 < h && px2 >= 0 && px2 < w && py2 >= 0 && py2 < h;
     // Pixel k covers [k, k + 1); one pixel of margin keeps the clipped ends
@@ -145,11 +149,89 @@ void ImageCanvas::line(double x1, double y1, double x2, double y2, Rgb colour)
         return;
     const QPoint a(static_cast<int>(std::floor(px1)), static_cast<int>(std::floor(py1)));
     const QPoint b(static_cast<int>(std::floor(px2)), static_cast<int>(std::floor(py2)));
-    setLinePixels(image_, a, b, qRgb(colour.r, colour.g, colour.b));
+    setLinePixels(image_, a, b, colour);
     // Both end points inside: QRect(a, b) would be empty for a line running
     // left or up by one pixel and a pixel short for a longer one.
     dirty_ |= QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                     QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+void ImageCanvas::polyline(const double* x, const double* y, std::size_t count, Rgb colour)
+{
+    if (count < 2)
+        return;
+    const QRgb c = qRgb(colour.r, colour.g, colour.b);
+    const int wi = image_.width(), hi = image_.height();
+    const double w = wi, h = hi;
+    // toPixelX and toPixelY, term for term, so that every pixel position is
+    // the same double.
+    const double left = left_, top = top_, spanX = right_ - left_, spanY = bottom_ - top_;
+    auto* bits = reinterpret_cast<QRgb*>(image_.bits());
+    const qsizetype stride = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+
+    // Within this bound the cut ends of line() stay within far less than a
+    // pixel of the segment (the rounding of its sums is below 2^-26 pixels),
+    // so a segment whose both ends lie half a pixel or more beyond one edge
+    // of the image sets no pixel.
+    constexpr double kNear = 16777216.0;
+    auto beside = [w, h](double ax, double ay, double bx, double by) {
+        if (!(std::fabs(ax) <= kNear && std::fabs(ay) <= kNear && std::fabs(bx) <= kNear && std::fabs(by) <= kNear))
+            return false;
+        return (ax < -0.5 && bx < -0.5) || (ay < -0.5 && by < -0.5) || (ax >= w + 0.5 && bx >= w + 0.5)
+               || (ay >= h + 0.5 && by >= h + 0.5);
+    };
+
+    constexpr std::size_t kBlock = 1024;
+    double px[kBlock + 1], py[kBlock + 1];
+    px[0] = (x[0] - left) / spanX * w;
+    py[0] = (y[0] - top) / spanY * h;
+    bool drawn = false;
+    for (std::size_t start = 1; start < count; start += kBlock) {
+        const std::size_t m = std::min(kBlock, count - start);
+        for (std::size_t k = 0; k < m; ++k) {
+            px[k + 1] = (x[start + k] - left) / spanX * w;
+            py[k + 1] = (y[start + k] - top) / spanY * h;
+        }
+        for (std::size_t k = 0; k < m; ++k) {
+            const double ax = px[k], ay = py[k], bx = px[k + 1], by = py[k + 1];
+            const bool inside = ax >= 0 && ax < w && ay >= 0 && ay < h && bx >= 0 && bx < w && by >= 0 && by < h;
+            if (inside) {
+                // Both ends inside: floor is the truncation, and every pixel
+                // of the line lies between its ends, inside the image.
+                const int x1 = static_cast<int>(ax), y1 = static_cast<int>(ay);
+                const int x2 = static_cast<int>(bx), y2 = static_cast<int>(by);
+                drawn = true;
+                if (x1 == x2 && y1 == y2) {
+                    bits[y1 * stride + x1] = c;
+                    continue;
+                }
+                int px1 = x1, py1 = y1;
+                const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+                const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+                int err = dx + dy;
+                for (;;) {
+                    bits[py1 * stride + px1] = c;
+                    if (px1 == x2 && py1 == y2)
+                        break;
+                    const int e2 = 2 * err;
+                    if (e2 >= dy) {
+                        err += dy;
+                        px1 += sx;
+                    }
+                    if (e2 <= dx) {
+                        err += dx;
+                        py1 += sy;
+                    }
+                }
+            } else if (!beside(ax, ay, bx, by)) {
+                pixelLine(ax, ay, bx, by, c);
+            }
+        }
+        px[0] = px[m];
+        py[0] = py[m];
+    }
+    if (drawn)
+        dirty_ |= image_.rect();
 }
 
 void ImageCanvas::setTextPosition(double x, double y)

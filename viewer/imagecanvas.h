@@ -28,6 +28,12 @@ public:
     void clear() override;
     void setCoordinates(double left, double top, double right, double bottom) override;
     void line(double x1, double y1, double x2, double y2, Rgb colour) override;
+    /// The same pixels as line() for every segment, in a fraction of its
+    /// time: points are turned into pixels in one pass, a segment within one
+    /// pixel sets that pixel, a segment between two pixels inside the image
+    /// is rasterised without the cutting, and one wholly beside the image is
+    /// skipped; everything else takes the way of line().
+    void polyline(const double* x, const double* y, std::size_t count, Rgb colour) override;
     void setTextPosition(double x, double y) override;
     void textLine(const std::string& text) override;
 
@@ -37,6 +43,8 @@ public:
 private:
     double toPixelX(double x) const;
     double toPixelY(double y) const;
+    /// line() from its ends in pixels.
+    void pixelLine(double px1, double py1, double px2, double py2, QRgb colour);
 
     QImage& image_;
     QFont font_;

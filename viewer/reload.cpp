@@ -6,8 +6,10 @@ ReadOutcome perechitat(ViewState& s, Dialogs& dialogs, int file, const std::stri
 {
     ViewState fresh;
     const ReadOutcome outcome = zagruzka(fresh, dialogs, file, &path);
-    if (outcome == ReadOutcome::Read)
+    if (outcome == ReadOutcome::Read) {
         s.swapFile(fresh, file);
+        ++s.Chteniya; // the file's points changed
+    }
     return outcome;
 }
 

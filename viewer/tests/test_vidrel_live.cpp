@@ -143,7 +143,9 @@ private slots:
         doubleClick();
         for (K k : {K::Mash, K::PerX, K::PerY, K::OsiXYZ, K::OsiXYZ, K::TekstProg})
             b(k)->click();
+        QTest::keyClick(w_.get(), Qt::Key_I); // the isometric 3D view
         const ViewState before = w_->state();
+        QVERIFY(before.Vid3D);
         QCOMPARE(before.SisKor, 3);
         QCOMPARE(before.Otob, 2);
         const std::size_t shown = dialogs_.shown.size();
@@ -169,6 +171,9 @@ private slots:
             QCOMPARE(s.SmeY, before.SmeY);
             QCOMPARE(s.SisKor, before.SisKor);
             QCOMPARE(s.Otob, before.Otob);
+            QCOMPARE(s.Vid3D, before.Vid3D);
+            QCOMPARE(s.Az, before.Az);
+            QCOMPARE(s.El, before.El);
             QCOMPARE(w_->picture(), rendered());
         }
         QCOMPARE(dialogs_.shown.size(), shown); // no information on the empty lines

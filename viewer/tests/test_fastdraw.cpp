@@ -1,0 +1,242 @@
+// The renderer's fast drawing of long contours against the plain drawing,
+// segment by segment through ImageCanvas::line: the images must be equal
+// pixel for pixel at every zoom, shift and projection.
+
+#include "imagecanvas.h"
+#include "prorisovka.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct View {
+    const char* name;
+    double Mah, SmeX, SmeY;
+    std::int16_t SisKor;
+};
+
+/// The picture drawn the plain way: frame, then every segment alone.
+QImage plainPicture(const ViewState& s)
+{
+    QImage image(kRisWidth, kRisHeight, QImage::Format_RGB32);
+    ImageCanvas canvas(image);
+    drawFrame(s, canvas);
+    for (int file = 1; file <= (s.Ns == 3 ? 2 : s.Ns == 2 ? 1 : 0); ++file)
+        for (std::int32_t i = 2; i <= drawablePoints(s, file); ++i)
+            drawSegment(s, canvas, file, i);
+    return image;
+}
+
+QImage fastPicture(const ViewState& s)
+{
+    QImage image(kRisWidth, kRisHeight, QImage::Format_RGB32);
+    ImageCanvas canvas(image);
+    Prorisovka(s, canvas);
+    return image;
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+ViewState stateWith(const Contour& one, const Contour& two)
+{
+    ViewState s;
+    s.nachalo(kRisWidth, kRisHeight);
+    s.Mas1 = one;
+    s.KolSt1 = one.count;
+    s.Mas2 = two;
+    s.KolSt2 = two.count;
+    s.Ns = two.count > 0 ? 3 : 2;
+    return s;
+}
+
+void add(Contour& c, double x, double y, double z)
+{
+    c.X.push_back(x);
+    c.Y.push_back(y);
+    c.Z.push_back(z);
+    c.count = static_cast<std::int32_t>(c.X.size());
+}
+
+/// A machining path like the generator's: arcs across Y, stepping along X,
+/// run alternately up and down; dense, so that many points share a pixel.
+Contour machiningPath(int points, double step)
+{
+    Contour c;
+    for (int i = 0; i < points; ++i) {
+        const int section = i / 50;
+        int k = i % 50;
+        if (section % 2 == 1)
+            k = 49 - k;
+        const double y = -90 + k * 3.6;
+        add(c, -150 + section * step, y, 15 + (y * y) / 400);
+    }
+    return c;
+}
+
+/// Random points: most within the initial view, some far outside, some on
+/// the pixel edges of the initial view, a few huge or not finite.
+Contour randomPoints(int points, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> near(-250, 250), far(-1e7, 1e7), unit(0, 1);
+    ViewState s;
+    s.nachalo(kRisWidth, kRisHeight);
+    const double pixel = 2 * s.Sir / kRisWidth;
+    Contour c;
+    for (int i = 0; i < points; ++i) {
+        const double r = unit(rng);
+        double x, y, z;
+        if (r < 0.7) {
+            x = near(rng);
+            y = near(rng);
+            z = near(rng);
+        } else if (r < 0.85) {
+            // Exactly on pixel edges and just beside them.
+            const int k = static_cast<int>(near(rng) / pixel);
+            const double e = (rng() % 3 == 0) ? 0 : (rng() % 2 ? 1e-12 : -1e-12);
+            x = k * pixel + e;
+            y = static_cast<int>(near(rng) / pixel) * pixel - e;
+            z = k * pixel;
+        } else if (r < 0.97) {
+            x = far(rng);
+            y = far(rng);
+            z = far(rng);
+        } else if (r < 0.99) {
+            x = (rng() % 2 ? 1 : -1) * 1e300;
+            y = near(rng);
+            z = 1e18;
+        } else {
+            x = std::numeric_limits<double>::quiet_NaN();
+            y = std::numeric_limits<double>::infinity();
+            z = near(rng);
+        }
+        add(c, x, y, z);
+    }
+    return c;
+}
+
+/// Points scattered around the pixel grid's edges of the initial view.
+Contour smallSteps(int points, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> step(0, 0.4);
+    Contour c;
+    double x = 0, y = 0, z = 0;
+    for (int i = 0; i < points; ++i) {
+        x += step(rng);
+        y += step(rng);
+        z += step(rng);
+        add(c, x, y, z);
+    }
+    return c;
+}
+
+const View kViews[] = {
+    {"initial", 1, 0, 0, 1},      {"fittedXZ", 1.3, 0, 40, 2}, {"wideYZ", 8, 30, -20, 3},
+    {"zoomIn", 0.01, 3, 2, 1},    {"deepZoom", 1e-6, 0.5, 0.5, 1}, {"farOut", 1e4, 0, 0, 2},
+    {"shifted", 0.3, -120, 60, 1}, {"offArea", 1, 5000, 5000, 3},
+};
+
+void expectSamePictures(const ViewState& base)
+{
+    for (const View& v : kViews) {
+        ViewState s = base;
+        s.Mah = v.Mah;
+        s.SmeX = v.SmeX;
+        s.SmeY = v.SmeY;
+        s.SisKor = v.SisKor;
+        const QImage plain = plainPicture(s);
+        const QImage fast = fastPicture(s);
+        EXPECT_EQ(differingPixels(plain, fast), 0) << "view " << v.name;
+    }
+}
+
+TEST(FastDrawing, MachiningPathsEqualThePlainDrawing)
+{
+    expectSamePictures(stateWith(machiningPath(60000, 0.015), machiningPath(9000, 0.2)));
+}
+
+TEST(FastDrawing, RandomContoursEqualThePlainDrawing)
+{
+    for (std::uint32_t seed : {1u, 2u, 3u})
+        expectSamePictures(stateWith(randomPoints(6000, seed), randomPoints(3000, seed + 100)));
+}
+
+TEST(FastDrawing, SmallStepsAcrossPixelEdgesEqualThePlainDrawing)
+{
+    expectSamePictures(stateWith(smallSteps(20000, 7), smallSteps(20000, 8)));
+}
+
+TEST(FastDrawing, ContoursAlongTheImageEdgesEqualThePlainDrawing)
+{
+    // Points within a few pixels of the edges, inside and outside, with
+    // exact pixel edges among them: where cutting and skipping decide.
+    for (const View& v : kViews) {
+        ViewState s;
+        s.nachalo(kRisWidth, kRisHeight);
+        s.Mah = v.Mah;
+        s.SmeX = v.SmeX;
+        s.SmeY = v.SmeY;
+        const double left = s.SmeX - s.Sir * s.Mah, right = s.SmeX + s.Sir * s.Mah;
+        const double top = s.SmeY + s.Vys * s.Mah, bottom = s.SmeY - s.Vys * s.Mah;
+        // Few points, so that one missing segment shows.
+        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> edge(-3, 3), along(-5, kRisWidth + 5), unit(0, 1);
+        Contour c;
+        for (int i = 0; i < 200; ++i) {
+            double px = along(rng), py = along(rng) * kRisHeight / kRisWidth;
+            const double d = unit(rng) < 0.3 ? std::round(edge(rng) * 2) / 2 : edge(rng);
+            switch (rng() % 4) {
+            case 0: px = d; break;
+            case 1: px = kRisWidth + d; break;
+            case 2: py = d; break;
+            default: py = kRisHeight + d; break;
+            }
+            add(c, left + px / kRisWidth * (right - left), top + py / kRisHeight * (bottom - top), 0);
+        }
+        ViewState t = stateWith(c, Contour());
+        t.Mah = s.Mah;
+        t.SmeX = s.SmeX;
+        t.SmeY = s.SmeY;
+        EXPECT_EQ(differingPixels(plainPicture(t), fastPicture(t)), 0) << "view " << v.name << ", seed " << seed;
+        }
+    }
+}
+
+TEST(FastDrawing, BlockEdgesAndShortContours)
+{
+    // Lengths around the renderer's and the canvas's block sizes.
+    for (int n : {0, 1, 2, 3, 1023, 1024, 1025, 1026, 4095, 4096, 4097, 8192, 8193}) {
+        const Contour c = randomPoints(n, static_cast<std::uint32_t>(n));
+        ViewState s = stateWith(c, Contour());
+        const QImage plain = plainPicture(s);
+        EXPECT_EQ(differingPixels(plain, fastPicture(s)), 0) << n << " points";
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -73,8 +73,35 @@ inline const std::string kHelp =
 
 // The command line.
 inline const std::string kUsage =
-    "Запуск: skettan [ФАЙЛ1 [ФАЙЛ2]] или skettan --png ВЫХОД.png [--view xy|xz|yz|iso|АЗИМУТ,ВОЗВЫШЕНИЕ] [--text] [--fit] ФАЙЛ1 [ФАЙЛ2]";
+    "Запуск: skettan [ФАЙЛ1 [ФАЙЛ2]] или skettan --png ВЫХОД.png [--view xy|xz|yz|iso|АЗ,ВОЗ] [--text] [--fit] ФАЙЛ1 [ФАЙЛ2]";
 inline const std::string kTitleUsage = "Неверная командная строка";
+// A picture that cannot be written (error style, kTitleWriteFailed):
+// "Не удалось записать рисунок в файл /path/p.png: No space left on device".
+inline const std::string kTitleWriteFailed = "Ошибка записи файла";
 inline const std::string kPngWriteFailed = "Не удалось записать рисунок в файл ";
+inline const std::string kPngWriteFailedReason = ": ";
+inline const std::string kPngEncodeFailed = "рисунок не удалось закодировать в формат PNG";
+// The window without a display, one line on standard error (status 1).
+inline const std::string kNoDisplay =
+    "skettan: окну нужен графический дисплей, а подключиться к нему не удалось; рисунок без окна (--png) "
+    "описан в skettan --help";
+inline const std::string kHelp =
+    "\n"
+    "Без --png skettan открывает окно \"Рисование непрерывного контура из файла\" и считывает\n"
+    "ФАЙЛ1 и ФАЙЛ2 так, как их считывают кнопки \"Загрузить файл №1 и нарисовать\" и\n"
+    "\"Загрузить файл №2 и нарисовать\". Окну нужен графический дисплей.\n"
+    "\n"
+    "С --png он рисует ту же картину без окна и дисплея и записывает её в файл PNG\n"
+    "(имеющийся файл заменяется):\n"
+    "  --view xy|xz|yz   проекция, обычно xy\n"
+    "  --view iso        трёхмерный вид, изометрия\n"
+    "  --view АЗ,ВОЗ     трёхмерный вид: азимут и возвышение в градусах, например 30,20\n"
+    "  --text            с текстом первых строк файла № 1\n"
+    "  --fit             контуры вписаны в рисунок, как по клавише F\n"
+    "  --help            эта справка\n"
+    "\n"
+    "Каждое сообщение выводится одной строкой в поток ошибок: заголовок, \": \", текст.\n"
+    "Код завершения: 0 - рисунок записан; 1 - файл не считан или рисунок не записан (и окно\n"
+    "без дисплея); 2 - ошибка в командной строке.\n";
 
 } // namespace vmsg

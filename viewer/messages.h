@@ -54,8 +54,8 @@ inline const std::string kReloadRefused2 = "файл №2 не перечита�
 inline const std::string kReloadNoPoint = "файл не удалось прочитать";
 
 // The list of the mouse and keyboard actions (F1 and ?).
-inline const std::string kTitleHelp = "Управление";
-inline const std::string kHelp =
+inline const std::string kTitleActions = "Управление";
+inline const std::string kActions =
     "Мышь:\n"
     "  двойной щелчок — показать кнопки, остановить прорисовку;\n"
     "  щелчок — приостановить или продолжить прорисовку;\n"

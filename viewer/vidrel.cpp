@@ -469,7 +469,7 @@ void Vidrel::setReloadError(int file, const std::string& text)
     setWindowTitle(qs(title));
 }
 
-void Vidrel::showHelp() { dialogs().message(vmsg::kHelp, MessageStyle::Information, vmsg::kTitleHelp); }
+void Vidrel::showHelp() { dialogs().message(vmsg::kActions, MessageStyle::Information, vmsg::kTitleActions); }
 
 namespace {
 

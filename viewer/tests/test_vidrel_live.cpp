@@ -297,11 +297,11 @@ private slots:
     {
         QTest::keyClick(w_.get(), Qt::Key_F1);
         QTest::keyClick(b(K::ZagF1), '?'); // also where a button has the focus
-        const ShownMessage help{vmsg::kHelp, MessageStyle::Information, "Управление"};
+        const ShownMessage help{vmsg::kActions, MessageStyle::Information, "Управление"};
         QCOMPARE(dialogs_.shown, (std::vector<ShownMessage>{help, help}));
         for (const char* action : {"двойной щелчок", "колесо", "левой кнопкой", "правой кнопкой", "F —", "I —",
                                    "0 или Escape", "F1 или ?", "файлов в окно"})
-            QVERIFY2(vmsg::kHelp.find(action) != std::string::npos, action);
+            QVERIFY2(vmsg::kActions.find(action) != std::string::npos, action);
     }
 };
 

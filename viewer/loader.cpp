@@ -1,5 +1,7 @@
 #include "loader.h"
 
+#include "filewrite.h"
+#include "gcode.h"
 #include "messages.h"
 #include "kdob.h"
 #include "readermessages.h"
@@ -36,7 +38,26 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
     if (chosen.empty())
         return ReadOutcome::Cancelled;
     ++s.Chteniya; // whatever the outcome, the file's arrays may change
-    const ReadOutcome outcome = readContourPath(dialogs, chosen, options, lines, points, &pointLines);
+    std::vector<std::uint8_t>& kinds = file == 1 ? s.Kind1 : s.Kind2;
+    // The file is read whole here, as readContourPath would, to see whether
+    // it is a G-code program before its lines are read.
+    std::string bytes;
+    std::string error;
+    if (!readWholeFile(chosen, bytes, error)) {
+        dialogs.message(readmsg::kCannotRead + chosen + ": " + error, MessageStyle::Error, readmsg::kTitleRefused);
+        return ReadOutcome::Refused;
+    }
+    ReadOutcome outcome;
+    if (gcode::isGcodeText(bytes)) {
+        outcome = gcode::readBytes(dialogs, chosen, bytes, options, lines, points, pointLines, kinds);
+    } else {
+        // Every other file reads exactly as a contour file, and its points
+        // have no kinds: all draw in the file's colour.
+        const double* before = points.X.data();
+        outcome = readContourBytes(dialogs, chosen, bytes, options, lines, points, &pointLines);
+        if (outcome == ReadOutcome::Read || points.X.data() != before)
+            kinds.clear();
+    }
     // Lines stay as the read left them, also after a conversion error.
     lineCount = static_cast<std::int32_t>(lines.size());
     if (outcome != ReadOutcome::Read)

@@ -39,6 +39,25 @@ inline const std::string kEmptyLines2 = "Во втором файле было �
 // like the reader's own refusals.
 inline const std::string kNoPoint = "В файле нет ни одной точки, он не считан: ";
 
+// G-code programs: the closing note on what was met and not understood
+// ("prefix name (строк: N, первая — L); name ...."), and the refusal of a
+// program whose arcs give too many points.
+inline const std::string kGcodeTitle = "Чтение G-кода";
+inline const std::string kGcodeNotePrefix = "Не понято при чтении программы, нарисовано без учёта этого: ";
+inline const std::string kGcodeNoteJoin = "; ";
+inline const std::string kGcodeNoteLines = " (строк: ";
+inline const std::string kGcodeNoteFirst = ", первая — ";
+inline const std::string kGcodeCompensation = "коррекция на радиус инструмента G41, G42";
+inline const std::string kGcodeRotation = "поворот системы координат G68";
+inline const std::string kGcodeSubprograms = "подпрограммы";
+inline const std::string kGcodeMacros = "макрокоманды";
+inline const std::string kGcodeVariables = "переменные #";
+inline const std::string kGcodeBadArcs = "дуги, конец которых не лежит на окружности, нарисованы отрезками";
+inline const std::string kGcodeOther = "прочие команды и слова"; // followed by the list: " G92, A"
+inline const std::string kGcodeUnreadable = "слова без числа";
+inline const std::string kTooManyPoints1 = "Программа даёт больше ";  // limit
+inline const std::string kTooManyPoints2 = " точек, её не нарисовать: "; // path
+
 // The readout of a point after a right-click: "Файл №1, точка 12, строка 14",
 // then the line's text and "X = ...   Y = ...   Z = ...".
 inline const std::string kReadoutFile = "Файл №";

@@ -47,6 +47,11 @@ struct ViewState {
     /// file (from 1, empty lines counted) that it came from.
     std::vector<std::uint32_t> Line1;
     std::vector<std::uint32_t> Line2;
+    /// For every point of a G-code program (file no. 1 and no. 2): 1 when the
+    /// segment that ends at it is a rapid move, else 0. Empty for every other
+    /// file, which draws in its file's colour alone.
+    std::vector<std::uint8_t> Kind1;
+    std::vector<std::uint8_t> Kind2;
 
     /// Steps 1 and 2 of the start-up: the initial values and the aspect ratio
     /// from the window's outer size (any unit, the ratio counts).

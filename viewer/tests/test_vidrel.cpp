@@ -530,6 +530,39 @@ private slots:
         QCOMPARE(png.pixel(400, 218), qRgb(0, 150, 255)); // drawn last, over file no. 1
     }
 
+    void pngModeDrawsGcodeRapidsDimAndArcsRound()
+    {
+        CommandLine cl;
+        cl.out = dir_.filePath("g.png").toStdString();
+        // File no. 1 (LF): a rapid along Y 10 to X -20, a feed on to X 100,
+        // a circle of 21 around (60, -40), cutter compensation not understood.
+        // File no. 2 (CR LF): down X 10, a rapid from Y -90 to -60, a feed on.
+        cl.files = {write("a.nc", "%\n(part)\nG0 X-100 Y10\nX-20\nG41 G1 X100\nG0 X39 Y-40\nG2 I21 J0 ; circle\nM30\n"),
+                    write("b.nc", "G1 X10 Y-90\r\nG0 Y-60\r\nG1 Y90")};
+        std::ostringstream err;
+        CommandLineDialogs d(vmsg::kProgramName, err);
+        QCOMPARE(writePng(cl, d), 0);
+        QCOMPARE(err.str(), "Информация для пользователя.: " + vmsg::kEmptyLines1 + "1 пустых строчек.\n" + vmsg::kGcodeTitle + ": "
+                                + vmsg::kGcodeNotePrefix + vmsg::kGcodeCompensation + " (строк: 1, первая — 5).\n");
+        QImage png(QString::fromStdString(cl.out));
+        const auto near = [&png](int x, int y, QRgb colour) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (png.pixel(x + dx, y + dy) == colour)
+                        return true;
+            return false;
+        };
+        // Rows and columns: (100 - v) / 200 * 485 and (h + Sir) / (2 Sir) * 752.
+        QCOMPARE(png.pixel(200, 218), qRgb(128, 0, 0));   // h -72.6 on the rapid
+        QCOMPARE(png.pixel(330, 218), qRgb(255, 0, 0));   // h -18.7 on the feed
+        QVERIFY(near(470, 339, qRgb(255, 0, 0)));          // the circle's left end (39, -40)
+        QVERIFY(near(572, 339, qRgb(255, 0, 0)));          // its right end (81, -40)
+        QVERIFY(near(521, 288, qRgb(255, 0, 0)));          // its top (60, -19)
+        QCOMPARE(png.pixel(521, 339), qRgb(0, 0, 0));      // its centre stays black
+        QCOMPARE(png.pixel(400, 424), qRgb(0, 75, 128));  // v -75 on the rapid of file no. 2
+        QCOMPARE(png.pixel(400, 300), qRgb(0, 150, 255)); // v -23.7 on its feed
+    }
+
     void pngModeRefusesABadFile()
     {
         CommandLine cl;

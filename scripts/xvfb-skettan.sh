@@ -14,7 +14,10 @@
 # 03-xz, 04-yz and 05-xy (the projection button's captions), 06-animated
 # (after a complete animated drawing) and 07-repainted (the same after the
 # window was covered and uncovered; the two must be equal), 08-text (the
-# text display). The window's geometry and the comparison go to standard
+# text display), 09-reloaded (the program computed anew with a coarser step
+# and read again by itself), 10-refused (the whole screen after the program
+# was overwritten with a bad line: the old picture stays, the title says
+# why), 11-help (the box of F1). The window's geometry and the comparison go to standard
 # output; the exit status is 1 when the animated drawing and the repaint
 # differ.
 set -eu
@@ -113,5 +116,20 @@ xdotool mousemove $((wx + 300)) $((wy + 200)) click --repeat 2 --delay 80 1
 sleep 0.5
 click 684 68               # "Без текста"
 shot 08-text
+
+# Korvel computes the program anew with a coarser step: Skettan reads it again.
+"$build/generator/korvel" --outer "$root/examples/outer.txt" --inner "$root/examples/inner.txt" \
+    --step 6 --program "$out/program.txt" >/dev/null 2>&1
+sleep 1
+shot 09-reloaded
+# A program that cannot be read: the old one stays, the title says why.
+printf 'N1 X1 Y1 Z1\r\nN2 X2 Y-\r\n' >"$out/program.txt"
+sleep 1
+import -window root "$out/10-refused.png"
+xprop -id "$win" _NET_WM_NAME | sed 's/^[^=]*= /title: /'
+xdotool key F1
+sleep 0.5
+import -window root "$out/11-help.png"
+xdotool key Return
 echo "pictures in $out"
 [ "$differ" = 0 ]

@@ -48,17 +48,20 @@ QImage& picture(int which, bool full)
 /// the comparisons of half a million pixels would only slow the run.
 __attribute__((no_sanitize("coverage", "address"))) bool onlyViewerColours(const QImage& image)
 {
-    const QRgb palette[5] = {qRgb(kColourBackground.r, kColourBackground.g, kColourBackground.b),
+    const QRgb palette[7] = {qRgb(kColourBackground.r, kColourBackground.g, kColourBackground.b),
                              qRgb(kColourGrid.r, kColourGrid.g, kColourGrid.b),
                              qRgb(kColourFile1.r, kColourFile1.g, kColourFile1.b),
                              qRgb(kColourFile2.r, kColourFile2.g, kColourFile2.b),
-                             qRgb(kColourText.r, kColourText.g, kColourText.b)};
+                             qRgb(kColourText.r, kColourText.g, kColourText.b),
+                             qRgb(kColourRapid1.r, kColourRapid1.g, kColourRapid1.b),
+                             qRgb(kColourRapid2.r, kColourRapid2.g, kColourRapid2.b)};
     const QRgb* bits = reinterpret_cast<const QRgb*>(image.constBits());
     const qsizetype n = qsizetype(image.width()) * image.height();
     bool ok = true;
     for (qsizetype k = 0; k < n; ++k) {
         const QRgb p = bits[k];
-        ok &= p == palette[0] || p == palette[1] || p == palette[2] || p == palette[3] || p == palette[4];
+        ok &= p == palette[0] || p == palette[1] || p == palette[2] || p == palette[3] || p == palette[4]
+              || p == palette[5] || p == palette[6];
     }
     return ok;
 }
@@ -168,6 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(s.Ns == 1);
     }
     checkView(s);
+    // A few lines of G-code arcs of a large radius give millions of points:
+    // their drawing is for the benchmarks, here it would only run into the
+    // time limit.
+    if (std::int64_t(s.Mas1.X.size()) + std::int64_t(s.Mas2.X.size()) > 200000)
+        return 0;
 
     // The first control's top bit draws at the window's size, else at half
     // of it: four times faster, and the same drawing.

@@ -64,6 +64,32 @@ inline const std::string kReadoutFile = "Файл №";
 inline const std::string kReadoutPoint = ", точка ";
 inline const std::string kReadoutLine = ", строка ";
 
+// A file shown that changed on disk and could not be read again: the window
+// keeps its contour and adds to its title the join, the file's prefix and
+// what the read said (or the fallback when it said nothing).
+inline const std::string kTitleJoin = " — ";
+inline const std::string kReloadRefused1 = "файл №1 не перечитан: ";
+inline const std::string kReloadRefused2 = "файл №2 не перечитан: ";
+inline const std::string kReloadNoPoint = "файл не удалось прочитать";
+
+// The list of the mouse and keyboard actions (F1 and ?).
+inline const std::string kTitleActions = "Управление";
+inline const std::string kActions =
+    "Мышь:\n"
+    "  двойной щелчок — показать кнопки, остановить прорисовку;\n"
+    "  щелчок — приостановить или продолжить прорисовку;\n"
+    "  колесо — масштаб вокруг указателя;\n"
+    "  перетаскивание левой кнопкой — сдвиг изображения;\n"
+    "  перетаскивание правой кнопкой — поворот в объёмном виде;\n"
+    "  щелчок правой кнопкой — сведения о ближайшей точке;\n"
+    "  перетаскивание файлов в окно — чтение файлов №1 и №2.\n"
+    "Клавиши:\n"
+    "  F — вписать контуры в окно;\n"
+    "  I — изометрический вид;\n"
+    "  0 или Escape — вернуться к плоской проекции;\n"
+    "  F1 или ? — этот список.\n"
+    "Изменённые на диске файлы перечитываются сами.";
+
 // The command line.
 inline const std::string kUsage =
     "Запуск: skettan [ФАЙЛ1 [ФАЙЛ2]] или skettan --png ВЫХОД.png [--view xy|xz|yz|iso|АЗ,ВОЗ] [--text] [--fit] ФАЙЛ1 [ФАЙЛ2]";

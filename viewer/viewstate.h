@@ -3,6 +3,7 @@
 #include "contour.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 /// Size of the drawing area of the window, in pixels (11280 x 7275 twips).
@@ -72,5 +73,28 @@ struct ViewState {
         // The window's size is kept in single precision.
         Koef = static_cast<double>(static_cast<float>(outerWidth) / static_cast<float>(outerHeight));
         Sir = Koef * Vys;
+    }
+
+    /// Exchanges everything read from file no. 1 or 2 with another state:
+    /// lines, points, counts, line numbers and point kinds (a field added
+    /// per file belongs here too). The view and Ns are left alone.
+    void swapFile(ViewState& other, int file)
+    {
+        using std::swap;
+        if (file == 1) {
+            swap(Str1, other.Str1);
+            swap(Mas1, other.Mas1);
+            swap(Mas1Count, other.Mas1Count);
+            swap(KolSt1, other.KolSt1);
+            swap(Line1, other.Line1);
+            swap(Kind1, other.Kind1);
+        } else {
+            swap(Str2, other.Str2);
+            swap(Mas2, other.Mas2);
+            swap(Mas2Count, other.Mas2Count);
+            swap(KolSt2, other.KolSt2);
+            swap(Line2, other.Line2);
+            swap(Kind2, other.Kind2);
+        }
     }
 };

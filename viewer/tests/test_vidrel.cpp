@@ -181,6 +181,25 @@ private slots:
         QCOMPARE(rec_.lines(kColourFile1).size(), 0u);
     }
 
+    void gcodeProgramThroughTheButtonNotesWhatWasNotUnderstood()
+    {
+        // A rapid across at Y 0 to X 50, then a feed on to X 100 under G41.
+        dialogs_.files.push_back(write("p.nc", "%\r\nG0 X0 Y0\r\nX50\r\nG41 G1 X100 (comp)\r\nM30"));
+        b(K::ZagF1)->click();
+        QCOMPARE(w_->state().Ns, 2);
+        QCOMPARE(dialogs_.shown.size(), std::size_t(1));
+        QCOMPARE(dialogs_.shown[0].style, MessageStyle::Information);
+        QCOMPARE(dialogs_.shown[0].title, vmsg::kGcodeTitle);
+        QCOMPARE(dialogs_.shown[0].text,
+                 vmsg::kGcodeNotePrefix + vmsg::kGcodeCompensation + " (строк: 1, первая — 4).");
+        // Columns (h + Sir) / (2 Sir) * 752: h 25 at 436, h 75 at 557.
+        QTRY_COMPARE(w_->picture().pixel(436, 242), qRgb(128, 0, 0));
+        QCOMPARE(w_->picture().pixel(557, 242), qRgb(255, 0, 0));
+        const QImage shown = w_->grab().toImage();
+        QCOMPARE(shown.pixel(436, 242), qRgb(128, 0, 0));
+        QCOMPARE(shown.pixel(557, 242), qRgb(255, 0, 0));
+    }
+
     void loadingThroughTheButtons()
     {
         dialogs_.files.push_back(write("one.txt", "X0 Y0\r\nX50 Y0"));

@@ -5,7 +5,7 @@
 # of a target fails the run; the input that did it is kept in
 # build-fuzz/artifacts/.
 #
-#   scripts/fuzz.sh                      every target for its own time (3.5 minutes together)
+#   scripts/fuzz.sh                      every target for its own time (under 4 minutes together)
 #   scripts/fuzz.sh --seconds 20         every target for 20 s
 #   scripts/fuzz.sh pipeline viewer      only these targets
 set -euo pipefail

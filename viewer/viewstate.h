@@ -76,8 +76,8 @@ struct ViewState {
     }
 
     /// Exchanges everything read from file no. 1 or 2 with another state:
-    /// lines, points, counts and line numbers (a field added per file
-    /// belongs here too). The view and Ns are left alone.
+    /// lines, points, counts, line numbers and point kinds (a field added
+    /// per file belongs here too). The view and Ns are left alone.
     void swapFile(ViewState& other, int file)
     {
         using std::swap;
@@ -87,12 +87,14 @@ struct ViewState {
             swap(Mas1Count, other.Mas1Count);
             swap(KolSt1, other.KolSt1);
             swap(Line1, other.Line1);
+            swap(Kind1, other.Kind1);
         } else {
             swap(Str2, other.Str2);
             swap(Mas2, other.Mas2);
             swap(Mas2Count, other.Mas2Count);
             swap(KolSt2, other.KolSt2);
             swap(Line2, other.Line2);
+            swap(Kind2, other.Kind2);
         }
     }
 };

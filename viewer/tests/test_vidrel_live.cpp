@@ -180,6 +180,23 @@ private slots:
         QCOMPARE(w_->windowTitle(), title());
     }
 
+    void reloadSwitchesBetweenGcodeAndContour()
+    {
+        const std::string gcode = "G0 X0 Y0 Z10\r\nG1 X10 Y0 Z0\r\nG1 X10 Y10\r\nG0 Z10\r\n";
+        w_->openFiles({write("one.txt", pointsFile(3)), write("two.nc", gcode)});
+        QCOMPARE(w_->state().Kind2.size(), 4u);
+        const auto kinds = w_->state().Kind2;
+        replace("two.nc", pointsFile(6));
+        QVERIFY(nextReload(2));
+        QCOMPARE(w_->state().KolSt2, 6);
+        QVERIFY(w_->state().Kind2.empty()); // a plain contour again: its points have no kinds
+        QCOMPARE(w_->picture(), rendered());
+        replace("two.nc", gcode);
+        QVERIFY(nextReload(2));
+        QCOMPARE(w_->state().Kind2, kinds);
+        QCOMPARE(w_->picture(), rendered());
+    }
+
     void refusedReloadKeepsTheContour()
     {
         w_->openFiles({write("one.txt", pointsFile(5, 10))});

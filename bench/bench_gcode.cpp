@@ -118,6 +118,15 @@ void BM_GcodeLines(benchmark::State& state)
     state.counters["points"] = static_cast<double>(points);
 }
 
+/// What the loader adds to every file that is not G-code: the look for a G
+/// or M word at the start of each line, through the whole file.
+void BM_DetectInPlainLines(benchmark::State& state)
+{
+    const std::string text = plainText(kLines);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gcode::isGcodeText(text));
+}
+
 /// The console report, keeping the time of each benchmark for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -135,6 +144,7 @@ public:
 
 BENCHMARK(BM_PlainLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GcodeLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectInPlainLines)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

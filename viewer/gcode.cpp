@@ -48,8 +48,10 @@ std::string codeText(char letter, int tenths)
 {
     std::string s(1, letter);
     s += std::to_string(tenths / 10);
-    if (tenths % 10 != 0)
-        s += "." + std::to_string(tenths % 10);
+    if (tenths % 10 != 0) {
+        s += '.';
+        s += static_cast<char>('0' + tenths % 10);
+    }
     return s;
 }
 

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 # name, seconds, largest input in bytes, and a dictionary of fuzz/dict/ if
 # any. The seed corpus of each target is fuzz/corpus/NAME/, the target
-# fuzz/fuzz_NAME.cpp. The times together stay within budget seconds, so
+# fuzz/fuzz_NAME.cpp. The times together stay within $budget seconds, so
 # that the whole run with its build and the targets' start-up stays within
 # 4 minutes; a longer list is refused.
 targets=(

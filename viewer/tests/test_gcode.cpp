@@ -669,6 +669,23 @@ TEST_F(GcodeLoading, ProgramGetsItsKindsAndLinesAndDrawsRapidsDim)
     EXPECT_EQ(kColourRapid2, (Rgb{0, 75, 128}));
 }
 
+TEST_F(GcodeLoading, EveryPointOfAnArcNamesItsOwnLineForTheReadout)
+{
+    ASSERT_EQ(load(1, "(X40 in a comment)\r\n\r\nG0 X10 Y0\r\n; X60\r\nG3 X-10 Y0 R10 (half)\r\nG1 X-20\r\n"),
+              ReadOutcome::Read);
+    const std::size_t n = static_cast<std::size_t>(s.KolSt1);
+    ASSERT_GT(n, 5u);
+    EXPECT_EQ(s.Line1[0], 3u);
+    EXPECT_EQ(pointLineText(s, 1, 3), "G0 X10 Y0");
+    for (std::size_t k = 1; k + 1 < n; ++k)
+        EXPECT_EQ(s.Line1[k], 5u);
+    EXPECT_EQ(s.Line1[n - 1], 6u);
+    EXPECT_EQ(pointLineText(s, 1, 5), "G3 X-10 Y0 R10 (half)");
+    EXPECT_EQ(pointLineText(s, 1, 6), "G1 X-20");
+    EXPECT_EQ(pointLineText(s, 1, 1), ""); // a comment gives no point
+    EXPECT_EQ(pointLineText(s, 1, 4), "");
+}
+
 TEST_F(GcodeLoading, NoteComesAfterTheReaderMessages)
 {
     ASSERT_EQ(load(1, "G0 X0 Y0\r\n\r\nG41 G1 X10\r\n"), ReadOutcome::Read);

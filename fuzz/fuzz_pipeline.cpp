@@ -9,9 +9,11 @@
 // Checks: a written program equals StrP with CR LF line ends, reads back to
 // exactly the rounded points, has at most 32767 frames and every X within
 // the trace; a written export reads back to the rounded corrected contour
-// between its two lifted ends; a refused run leaves no program and no
-// temporary file, and the inputs stay as they were; a second run over the
-// same files gives the same messages and the same bytes.
+// between its two lifted ends; a program written through a link replaces
+// the link's target; an output that is one of the inputs is refused; a
+// refused run leaves no program and no temporary file, and the inputs stay
+// as they were; a second run over the same files gives the same messages
+// and the same bytes.
 #include "fuzzsupport.h"
 
 #include "contourreader.h"
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +37,8 @@ constexpr unsigned kProgramKindShift = 1;     ///< bits 1-2: what the program pa
 constexpr unsigned kExportFails = 1u << 3;    ///< the export goes to a folder: its write fails
 constexpr unsigned kCancelProgram = 1u << 4;  ///< cancel the program's file dialog
 constexpr unsigned kUnbounded = 1u << 5;      ///< keep the steps as given where the work stays small
+constexpr unsigned kOutputsAreInputs = 1u << 6; ///< program through a link to the inner file, export over the outer
+constexpr unsigned kProgramByLink = 1u << 7;  ///< the program path is a link to the program file
 
 enum class ProgramKind { New, Existing, Folder, MissingFolder };
 
@@ -80,8 +85,12 @@ double atLeast(double value, double floor, int i)
     return std::max(parameterLimit(i), std::min(tenths / 10, kMaxParameter));
 }
 
-std::string programPath(const ScratchFolder& folder, ProgramKind kind)
+std::string programPath(const ScratchFolder& folder, ProgramKind kind, unsigned flags)
 {
+    if (flags & kOutputsAreInputs)
+        return folder.file("link-inner.txt");
+    if (flags & kProgramByLink)
+        return folder.file("link.txt");
     switch (kind) {
     case ProgramKind::Folder:
         return folder.file("folder");
@@ -113,8 +122,14 @@ Run runOnce(const ScratchFolder& folder, const Setup& s, bool checkFiles)
     const auto kind = static_cast<ProgramKind>((s.flags >> kProgramKindShift) & 3u);
     const std::string outerPath = folder.file("outer.txt");
     const std::string innerPath = folder.file("inner.txt");
-    const std::string exportPath = (s.flags & kExportFails) ? folder.file("folder") : folder.file("export.txt");
-    const std::string program = programPath(folder, kind);
+    const std::string exportPath = (s.flags & kOutputsAreInputs) ? outerPath
+                                   : (s.flags & kExportFails)    ? folder.file("folder")
+                                                                 : folder.file("export.txt");
+    const std::string program = programPath(folder, kind, s.flags);
+    // The program file itself, where a link leads to it.
+    const std::string programFile = kind >= ProgramKind::Folder && !(s.flags & (kProgramByLink | kOutputsAreInputs))
+                                        ? program
+                                        : folder.file("program.txt");
     std::vector<std::string> before = folder.entries();
 
     Run r;
@@ -134,7 +149,7 @@ Run runOnce(const ScratchFolder& folder, const Setup& s, bool checkFiles)
     bool exportWritten = false;
     if (obr.vychProEnabled) {
         r.vychProReached = true;
-        exportWritten = (s.flags & kExportYes) && !(s.flags & kExportFails);
+        exportWritten = (s.flags & kExportYes) && !(s.flags & (kExportFails | kOutputsAreInputs));
         // The parameters the window would let the user set before the
         // computation: steps coarse enough to bound the work. Steps as given
         // where they make a small program, or so fine in Y that the first
@@ -163,7 +178,7 @@ Run runOnce(const ScratchFolder& folder, const Setup& s, bool checkFiles)
     }
 
     std::string bytes;
-    r.programExists = readFile(program, bytes);
+    r.programExists = readFile(programFile, bytes);
     if (r.programExists)
         r.program = bytes;
     if (!checkFiles)
@@ -174,7 +189,7 @@ Run runOnce(const ScratchFolder& folder, const Setup& s, bool checkFiles)
     std::vector<std::string> expected = before;
     if (exportWritten)
         expected.push_back("export.txt");
-    if (r.written && kind == ProgramKind::New)
+    if (r.written && (kind == ProgramKind::New || (s.flags & kProgramByLink)))
         expected.push_back("program.txt");
     std::sort(expected.begin(), expected.end());
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
@@ -183,8 +198,10 @@ Run runOnce(const ScratchFolder& folder, const Setup& s, bool checkFiles)
     FUZZ_CHECK(readFile(outerPath, text) && text == s.outerText);
     FUZZ_CHECK(readFile(innerPath, text) && text == s.innerText);
 
+    if (s.flags & kOutputsAreInputs)
+        FUZZ_CHECK(!r.written && !exportWritten);
     if (!r.written) {
-        FUZZ_CHECK(obr.StrP.empty() || (s.flags & kCancelProgram) || kind >= ProgramKind::Folder);
+        FUZZ_CHECK(obr.StrP.empty() || (s.flags & (kCancelProgram | kOutputsAreInputs)) || kind >= ProgramKind::Folder);
         if (kind == ProgramKind::Existing)
             FUZZ_CHECK(r.programExists && r.program == kOldProgram);
         else if (kind == ProgramKind::New)
@@ -221,6 +238,13 @@ Run runOnce(const ScratchFolder& folder, const Setup& s, bool checkFiles)
             FUZZ_CHECK(rounded(obr.MasPZ[i]) == obr.MasPZ[i]);
             FUZZ_CHECK(back.X[i] >= obr.VrMin && back.X[i] <= obr.VrMax);
         }
+        // The approach from above the lowest end of the trace into the first
+        // cross-section, and the retract straight up from the last point.
+        const std::size_t n = back.X.size();
+        FUZZ_CHECK(n >= 3);
+        FUZZ_CHECK(back.X[0] == back.X[1] && back.Z[0] == rounded(obr.VrZmin + 60));
+        FUZZ_CHECK(back.X[n - 1] == back.X[n - 2] && back.Y[n - 1] == back.Y[n - 2]);
+        FUZZ_CHECK(back.Z[n - 1] > back.Z[n - 2]);
     }
     return r;
 }
@@ -255,6 +279,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto kind = static_cast<ProgramKind>((s.flags >> kProgramKindShift) & 3u);
     if (kind == ProgramKind::Existing)
         writeFileOrDie(folder.file("program.txt"), kOldProgram);
+    FUZZ_CHECK(::symlink("inner.txt", folder.file("link-inner.txt").c_str()) == 0);
+    FUZZ_CHECK(::symlink("program.txt", folder.file("link.txt").c_str()) == 0);
 
     const Run first = runOnce(folder, s, true);
     // The same work again over the files as they are now: a program written

@@ -1,8 +1,9 @@
-// The viewer: the loader, the controls and the renderer into the window's
-// image, and the animated drawing. Whatever the files and the sequence of
-// controls, the view stays within its bounds, the picture holds only the
-// viewer's colours, and the animated drawing (held and released at its pause
-// points) ends with exactly the pixels of Prorisovka.
+// The viewer: the loader (contour files and G-code), the controls and the
+// renderer into the window's image, and the animated drawing. Whatever the
+// files and the sequence of controls, the view stays within its bounds, the
+// picture holds only the colours of the background, the grid, the text and
+// the two files' lines and rapid moves, and the animated drawing (held and
+// released at its pause points) ends with exactly the pixels of Prorisovka.
 //
 // Input: FILE1 '|' FILE2 '|' CONTROLS, one control per byte (see below). A
 // missing FILE2 part leaves file no. 2 unread. The pictures are drawn at the
@@ -21,6 +22,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -31,7 +33,7 @@ constexpr int kControlCount = 20;
 
 /// One of the two pictures, of the window's size or of half of it, kept from
 /// run to run (a new image each time would cost more than the drawing) and
-/// filled with a colour the viewer never uses: every pixel must be drawn.
+/// filled with a colour the pictures never use: every pixel must be drawn.
 QImage& picture(int which, bool full)
 {
     static QImage images[2][2] = {
@@ -40,7 +42,7 @@ QImage& picture(int which, bool full)
         {QImage(kRisWidth, kRisHeight, QImage::Format_RGB32), QImage(kRisWidth, kRisHeight, QImage::Format_RGB32)},
     };
     QImage& image = images[full ? 1 : 0][which];
-    image.fill(Qt::white);
+    image.fill(qRgb(1, 2, 3));
     return image;
 }
 
@@ -48,20 +50,20 @@ QImage& picture(int which, bool full)
 /// the comparisons of half a million pixels would only slow the run.
 __attribute__((no_sanitize("coverage", "address"))) bool onlyViewerColours(const QImage& image)
 {
-    const QRgb palette[7] = {qRgb(kColourBackground.r, kColourBackground.g, kColourBackground.b),
-                             qRgb(kColourGrid.r, kColourGrid.g, kColourGrid.b),
-                             qRgb(kColourFile1.r, kColourFile1.g, kColourFile1.b),
-                             qRgb(kColourFile2.r, kColourFile2.g, kColourFile2.b),
-                             qRgb(kColourText.r, kColourText.g, kColourText.b),
-                             qRgb(kColourRapid1.r, kColourRapid1.g, kColourRapid1.b),
-                             qRgb(kColourRapid2.r, kColourRapid2.g, kColourRapid2.b)};
+    constexpr Rgb colours[] = {kColourBackground, kColourGrid, kColourFile1, kColourFile2,
+                               kColourRapid1,     kColourRapid2, kColourText};
+    QRgb palette[std::size(colours)];
+    for (std::size_t k = 0; k < std::size(colours); ++k)
+        palette[k] = qRgb(colours[k].r, colours[k].g, colours[k].b);
     const QRgb* bits = reinterpret_cast<const QRgb*>(image.constBits());
     const qsizetype n = qsizetype(image.width()) * image.height();
     bool ok = true;
     for (qsizetype k = 0; k < n; ++k) {
         const QRgb p = bits[k];
-        ok &= p == palette[0] || p == palette[1] || p == palette[2] || p == palette[3] || p == palette[4]
-              || p == palette[5] || p == palette[6];
+        bool known = false;
+        for (const QRgb c : palette)
+            known |= p == c;
+        ok &= known;
     }
     return ok;
 }
@@ -134,6 +136,14 @@ void checkPictures(ViewState& s, std::string_view holds, bool full)
 
 } // namespace
 
+// Memory the platform's libraries keep for the whole process (fontconfig's
+// caches among them), as in scripts/lsan.supp, so that the target also runs
+// by hand without LSAN_OPTIONS.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\nleak:libQt6Gui\nleak:libQt6Core\nleak:libglib\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -171,11 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(s.Ns == 1);
     }
     checkView(s);
-    // A few lines of G-code arcs of a large radius give millions of points:
-    // their drawing is for the benchmarks, here it would only run into the
-    // time limit.
-    if (std::int64_t(s.Mas1.X.size()) + std::int64_t(s.Mas2.X.size()) > 200000)
-        return 0;
 
     // The first control's top bit draws at the window's size, else at half
     // of it: four times faster, and the same drawing.

@@ -5,20 +5,21 @@
 # of a target fails the run; the input that did it is kept in
 # build-fuzz/artifacts/.
 #
-#   scripts/fuzz.sh                      every target for its own time (3.5 minutes together)
+#   scripts/fuzz.sh                      every target for its own time (under 4 minutes together)
 #   scripts/fuzz.sh --seconds 20         every target for 20 s
 #   scripts/fuzz.sh pipeline viewer      only these targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# name, seconds, largest input in bytes. The seed corpus of each target is
-# fuzz/corpus/NAME/, the target fuzz/fuzz_NAME.cpp.
+# name, seconds, largest input in bytes, and a dictionary of fuzz/dict/ if
+# any. The seed corpus of each target is fuzz/corpus/NAME/, the target
+# fuzz/fuzz_NAME.cpp.
 targets=(
-    "reader    30 70000"
-    "pipeline  50 4200"
+    "reader    30 70000 contour"
+    "pipeline  50 4200  contour"
     "params    20 200"
     "sections  30 1000"
-    "viewer    40 8400"
+    "viewer    40 8400  contour"
     "gcode     30 3000"
 )
 
@@ -36,7 +37,7 @@ done
 selected=()
 names=()
 for t in "${targets[@]}"; do
-    read -r name _ _ <<<"$t"
+    read -r name _ <<<"$t"
     names+=("$name")
     if [ ${#only[@]} -eq 0 ] || [[ " ${only[*]} " == *" $name "* ]]; then
         selected+=("$t")
@@ -51,7 +52,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYP
       -DTRACE_BUILD_TESTS=OFF -DTRACE_BUILD_BENCH=OFF -DTRACE_BUILD_FUZZ=ON -DTRACE_SANITIZE=address,undefined
 build_targets=()
 for t in "${selected[@]}"; do
-    read -r name _ _ <<<"$t"
+    read -r name _ <<<"$t"
     build_targets+=("fuzz_$name")
 done
 cmake --build build-fuzz --parallel 6 --target "${build_targets[@]}"
@@ -70,14 +71,15 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 failed=()
 for t in "${selected[@]}"; do
-    read -r name time max_len <<<"$t"
+    read -r name time max_len dict <<<"$t"
     time=${seconds:-$time}
+    options=(-max_total_time="$time" -timeout=10 -rss_limit_mb=2560 -max_len="$max_len" -print_final_stats=1
+             -artifact_prefix="build-fuzz/artifacts/$name-")
+    [ -n "$dict" ] && options+=(-dict="fuzz/dict/$dict.dict")
     mkdir -p "$work/$name"
     echo "== fuzz_$name for $time s"
     log="$work/$name.log"
-    if build-fuzz/fuzz/fuzz_"$name" -max_total_time="$time" -timeout=10 -rss_limit_mb=2560 -max_len="$max_len" \
-           -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name-" \
-           "$work/$name" "fuzz/corpus/$name" >"$log" 2>&1; then
+    if build-fuzz/fuzz/fuzz_"$name" "${options[@]}" "$work/$name" "fuzz/corpus/$name" >"$log" 2>&1; then
         grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)|stat::(number_of_executed_units|average_exec_per_sec)" "$log" || true
     else
         status=$?

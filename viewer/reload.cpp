@@ -15,8 +15,10 @@ ReadOutcome perechitat(ViewState& s, Dialogs& dialogs, int file, const std::stri
 
 std::string refusalText(const std::vector<ShownMessage>& shown)
 {
-    for (const ShownMessage& m : shown)
-        if (m.style != MessageStyle::Information)
-            return m.text;
+    // The refusal is the read's last word: a note before it (such as the
+    // arrays cut to the points) is not the reason.
+    for (auto m = shown.rbegin(); m != shown.rend(); ++m)
+        if (m->style != MessageStyle::Information)
+            return m->text;
     return {};
 }

@@ -13,6 +13,6 @@
 /// the view are never touched. The read's messages go to dialogs.
 ReadOutcome perechitat(ViewState& s, Dialogs& dialogs, int file, const std::string& path);
 
-/// What a refused read said, for a reload that shows no box: its first
+/// What a refused read said, for a reload that shows no box: its last
 /// message that is not an information, empty when there was none.
 std::string refusalText(const std::vector<ShownMessage>& shown);

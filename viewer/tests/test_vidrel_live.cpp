@@ -217,6 +217,14 @@ private slots:
         QCOMPARE(w_->state().Line1, before.Line1);
         QCOMPARE(w_->picture(), picture);
 
+        // Lines, but not one coordinate: refused as well, the title follows.
+        write("one.txt", "N1\r\nN2\r\n");
+        QVERIFY(!nextReload(1));
+        QCOMPARE(w_->windowTitle(),
+                 title(" — файл №1 не перечитан: В файле нет ни одной строки с координатами X, Y или Z: "
+                       + path("one.txt")));
+        QCOMPARE(w_->state().KolSt1, 5);
+
         // Gone, then back again: the folder is still watched.
         QVERIFY(QFile::remove(dir_.filePath("one.txt")));
         QVERIFY(!nextReload(1));

@@ -2,6 +2,7 @@
 // incremental coordinates, drilling cycles and the closing note.
 
 #include "testfiles.h"
+#include "animation.h"
 #include "gcode.h"
 #include "loader.h"
 #include "messages.h"
@@ -684,6 +685,31 @@ TEST_F(GcodeLoading, EveryPointOfAnArcNamesItsOwnLineForTheReadout)
     EXPECT_EQ(pointLineText(s, 1, 6), "G1 X-20");
     EXPECT_EQ(pointLineText(s, 1, 1), ""); // a comment gives no point
     EXPECT_EQ(pointLineText(s, 1, 4), "");
+}
+
+TEST_F(GcodeLoading, AnimatedDrawingGivesEverySegmentTheColourOfTheStillPicture)
+{
+    ASSERT_EQ(load(1, "G0 X0 Y0\nG1 X10\nG0 Y10\nG2 X20 Y0 R10\nG0 X30\nG1 Y5\n"), ReadOutcome::Read);
+    struct Host : AnimationHost {
+        void show() override {}
+        void sleep(int) override {}
+        bool processEvents(bool) override { return true; }
+    } host;
+    s.Peryv = 1;
+    RecordingCanvas still, animated;
+    Prorisovka(s, still);
+    risovanieSZamedleniem(s, animated, host);
+    for (const Rgb colour : {kColourFile1, kColourRapid1}) {
+        const auto a = still.lines(colour), b = animated.lines(colour);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].a, b[k].a);
+            EXPECT_EQ(a[k].b, b[k].b);
+            EXPECT_EQ(a[k].c, b[k].c);
+            EXPECT_EQ(a[k].d, b[k].d);
+        }
+    }
+    EXPECT_EQ(still.lines(kColourRapid1).size(), 2u);
 }
 
 TEST_F(GcodeLoading, NoteComesAfterTheReaderMessages)

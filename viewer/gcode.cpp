@@ -201,7 +201,8 @@ struct Reader::Words {
     int mCount = 0;
 };
 
-Reader::Reader(std::size_t expectedPoints)
+Reader::Reader(std::size_t expectedPoints, bool countOnly)
+    : countOnly_(countOnly)
 {
     const std::size_t room = std::min(expectedPoints, kMaxPoints);
     points_.X.reserve(room);
@@ -264,6 +265,10 @@ bool Reader::emit(const double p[3], std::uint8_t kind, std::uint32_t number)
     if (count_ >= kMaxPoints) {
         failure_ = LineResult::TooManyPoints;
         return false;
+    }
+    if (countOnly_) {
+        ++count_;
+        return true;
     }
     points_.X.push_back(r[0]);
     points_.Y.push_back(r[1]);

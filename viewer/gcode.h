@@ -66,7 +66,8 @@ class Reader {
 public:
     /// Room is made for expectedPoints points at first (only what is
     /// written is touched).
-    explicit Reader(std::size_t expectedPoints = 0);
+    /// countOnly: the points are counted, not kept.
+    explicit Reader(std::size_t expectedPoints = 0, bool countOnly = false);
 
     /// One line of the file, trimmed and not empty; number is its 1-based
     /// line number in the file (empty lines counted).
@@ -109,6 +110,7 @@ private:
     std::vector<std::uint32_t> pointLines_;
     std::vector<std::uint8_t> kinds_;
     std::size_t count_ = 0;
+    bool countOnly_ = false;
     LineResult failure_ = LineResult::Ok;
     char failedLetter_ = 0;
 

@@ -87,6 +87,18 @@ std::string pointLineText(const ViewState& s, int file, std::uint32_t line)
     if (it == end || *it != line)
         return {};
     const auto point = static_cast<std::size_t>(it - numbers.begin());
+    const std::vector<std::uint8_t>& kinds = file == 1 ? s.Kind1 : s.Kind2;
+    if (!kinds.empty()) {
+        // A G-code program: its lines are read again, counting their points,
+        // up to the line that gave this one.
+        gcode::Reader counter(0, true);
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            counter.line(lines[j], 1);
+            if (counter.pointCount() > point)
+                return std::string(lines[j]);
+        }
+        return {};
+    }
     // Every non-empty line is kept; only the lines without coordinates give
     // no point. Without such lines the point's line is its kept line.
     std::size_t kept = point;

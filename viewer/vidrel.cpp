@@ -203,8 +203,13 @@ void Vidrel::hideButton(Knopka k)
     QPushButton* b = knopka(k);
     if (b->isHidden())
         return;
+    const bool hadFocus = b->hasFocus();
     platformDirty_ += b->geometry();
     b->hide();
+    // The focus would pass on to the next button in the tab order, where an
+    // unseen space press would shift or rescale the view: the window keeps it.
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void Vidrel::setCaption(Knopka k, const std::string& text) { knopka(k)->setText(qs(text)); }

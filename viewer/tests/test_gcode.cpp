@@ -2,6 +2,7 @@
 // incremental coordinates, drilling cycles and the closing note.
 
 #include "testfiles.h"
+#include "animation.h"
 #include "gcode.h"
 #include "loader.h"
 #include "messages.h"
@@ -667,6 +668,48 @@ TEST_F(GcodeLoading, ProgramGetsItsKindsAndLinesAndDrawsRapidsDim)
     EXPECT_EQ(c.lines(kColourFile2).size(), 1u);
     EXPECT_EQ(kColourRapid1, (Rgb{128, 0, 0}));
     EXPECT_EQ(kColourRapid2, (Rgb{0, 75, 128}));
+}
+
+TEST_F(GcodeLoading, EveryPointOfAnArcNamesItsOwnLineForTheReadout)
+{
+    ASSERT_EQ(load(1, "(X40 in a comment)\r\n\r\nG0 X10 Y0\r\n; X60\r\nG3 X-10 Y0 R10 (half)\r\nG1 X-20\r\n"),
+              ReadOutcome::Read);
+    const std::size_t n = static_cast<std::size_t>(s.KolSt1);
+    ASSERT_GT(n, 5u);
+    EXPECT_EQ(s.Line1[0], 3u);
+    EXPECT_EQ(pointLineText(s, 1, 3), "G0 X10 Y0");
+    for (std::size_t k = 1; k + 1 < n; ++k)
+        EXPECT_EQ(s.Line1[k], 5u);
+    EXPECT_EQ(s.Line1[n - 1], 6u);
+    EXPECT_EQ(pointLineText(s, 1, 5), "G3 X-10 Y0 R10 (half)");
+    EXPECT_EQ(pointLineText(s, 1, 6), "G1 X-20");
+    EXPECT_EQ(pointLineText(s, 1, 1), ""); // a comment gives no point
+    EXPECT_EQ(pointLineText(s, 1, 4), "");
+}
+
+TEST_F(GcodeLoading, AnimatedDrawingGivesEverySegmentTheColourOfTheStillPicture)
+{
+    ASSERT_EQ(load(1, "G0 X0 Y0\nG1 X10\nG0 Y10\nG2 X20 Y0 R10\nG0 X30\nG1 Y5\n"), ReadOutcome::Read);
+    struct Host : AnimationHost {
+        void show() override {}
+        void sleep(int) override {}
+        bool processEvents(bool) override { return true; }
+    } host;
+    s.Peryv = 1;
+    RecordingCanvas still, animated;
+    Prorisovka(s, still);
+    risovanieSZamedleniem(s, animated, host);
+    for (const Rgb colour : {kColourFile1, kColourRapid1}) {
+        const auto a = still.lines(colour), b = animated.lines(colour);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].a, b[k].a);
+            EXPECT_EQ(a[k].b, b[k].b);
+            EXPECT_EQ(a[k].c, b[k].c);
+            EXPECT_EQ(a[k].d, b[k].d);
+        }
+    }
+    EXPECT_EQ(still.lines(kColourRapid1).size(), 2u);
 }
 
 TEST_F(GcodeLoading, NoteComesAfterTheReaderMessages)

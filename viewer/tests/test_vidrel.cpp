@@ -222,10 +222,19 @@ private slots:
         b(K::ZagF2)->click();
         QCOMPARE(w_->state().Ns, 2);
         QVERIFY(b(K::ZagF2)->isVisible());
-        b(K::ZagF2)->click();
+        // Chosen from the keyboard: the focus stays with the window, not on the
+        // next button, where a space press would shift the view.
+        QApplication::setActiveWindow(w_.get());
+        b(K::ZagF2)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(b(K::ZagF2)->hasFocus());
+        QTest::keyClick(b(K::ZagF2), Qt::Key_Space);
         QCOMPARE(w_->state().Ns, 3);
         QCOMPARE(w_->state().KolSt2, 2);
         QVERIFY(!b(K::ZagF2)->isVisible());
+        QCOMPARE(QApplication::focusWidget(), w_.get());
+        const double shiftBefore = w_->state().SmeY;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(w_->state().SmeY, shiftBefore);
         QVERIFY(b(K::Mash)->isVisible()); // the others stay as they were
         QCOMPARE(dialogs_.shown,
                  (std::vector<ShownMessage>{

@@ -1,8 +1,11 @@
-// Speed and memory of the viewer: reading a program of a million frames and
-// drawing a million segments into the window's backing image.
+// Speed and memory of the viewer: reading a program of a million frames,
+// drawing a million segments into the window's backing image (flat and 3D),
+// and finding the point under a right-click among a million.
 #include "controls.h"
 #include "imagecanvas.h"
 #include "loader.h"
+#include "nearest.h"
+#include "projection.h"
 #include "prorisovka.h"
 
 #include <QGuiApplication>
@@ -139,6 +142,69 @@ void BM_ProrisovkaTenMillionSegmentsFitted(benchmark::State& state)
     state.counters["plain_over_fast"] = plainMs / fastMs;
 }
 BENCHMARK(BM_ProrisovkaTenMillionSegmentsFitted)->Unit(benchmark::kMillisecond);
+
+/// A million segments of the path, fitted into view in the isometric view.
+ViewState isometricMillion()
+{
+    ViewState s;
+    s.nachalo(kRisWidth, kRisHeight);
+    const int points = kMillion + 1;
+    s.Mas1.resize(points);
+    for (int i = 0; i < points; ++i)
+        pathPoint(i, s.Mas1.X[i], s.Mas1.Y[i], s.Mas1.Z[i]);
+    s.Mas1.count = points;
+    s.KolSt1 = points;
+    s.Ns = 2;
+    isometricView(s);
+    fitToContours(s);
+    return s;
+}
+
+void BM_Prorisovka3DMillionSegments(benchmark::State& state)
+{
+    const ViewState s = isometricMillion();
+    QImage image(kRisWidth, kRisHeight, QImage::Format_RGB32);
+    ImageCanvas canvas(image);
+    for (auto _ : state) {
+        Prorisovka(s, canvas);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["segments"] = kMillion;
+}
+BENCHMARK(BM_Prorisovka3DMillionSegments)->Unit(benchmark::kMillisecond);
+
+/// The index of a million points' screen positions, built once per view.
+void BM_PointIndexBuildMillion(benchmark::State& state)
+{
+    const ViewState s = isometricMillion();
+    for (auto _ : state) {
+        PointIndex index;
+        index.update(s, drawnViewOf(s), kRisWidth, kRisHeight);
+        benchmark::DoNotOptimize(index.size());
+    }
+}
+BENCHMARK(BM_PointIndexBuildMillion)->Unit(benchmark::kMillisecond);
+
+/// The nearest of a million drawn points to a right-click, the index built.
+void BM_NearestPointMillion(benchmark::State& state)
+{
+    const ViewState s = isometricMillion();
+    PointIndex index;
+    index.update(s, drawnViewOf(s), kRisWidth, kRisHeight);
+    std::size_t k = 0, found = 0;
+    for (auto _ : state) {
+        // Clicks across the whole area, on and off the path.
+        const double x = static_cast<double>((k * 7919) % kRisWidth) + 0.5;
+        const double y = static_cast<double>((k * 104729) % kRisHeight) + 0.5;
+        ++k;
+        const auto p = index.nearest(x, y);
+        found += p.has_value();
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["points_indexed"] = static_cast<double>(index.size());
+    state.counters["found_share"] = k ? static_cast<double>(found) / static_cast<double>(k) : 0;
+}
+BENCHMARK(BM_NearestPointMillion)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

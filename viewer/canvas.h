@@ -18,6 +18,8 @@ inline constexpr Rgb kColourFile1{255, 0, 0};
 inline constexpr Rgb kColourFile2{0, 150, 255};
 inline constexpr Rgb kColourText{128, 255, 128};
 inline constexpr Rgb kColourBackground{0, 0, 0};
+/// The mark of the point that a readout names (drawn on the screen only).
+inline constexpr Rgb kColourMark{255, 255, 255};
 
 /// The drawing surface of the window as the renderer sees it.
 class Canvas {

@@ -2,6 +2,7 @@
 
 #include "messages.h"
 #include "numtext.h"
+#include "projection.h"
 #include "prorisovka.h"
 #include "rounding.h"
 
@@ -76,7 +77,16 @@ void perY(ViewState& s)
         s.SmeY = s.SmeY - s.Vys * s.Mah * 0.1;
 }
 
-void osiXYZ(ViewState& s) { s.SisKor = s.SisKor == 1 ? 2 : s.SisKor == 2 ? 3 : 1; }
+void osiXYZ(ViewState& s)
+{
+    // From the 3D view the next flat projection is shown, turned about the
+    // centre of the view as the key 0 does.
+    const bool leaving3D = s.Vid3D;
+    const Point3 pivot = leaving3D ? viewPivot(s) : Point3{};
+    s.SisKor = s.SisKor == 1 ? 2 : s.SisKor == 2 ? 3 : 1;
+    if (leaving3D)
+        turnView(s, pivot, false, 0, 0);
+}
 
 void tekstProg(ViewState& s) { s.Otob = s.Otob == 1 ? 2 : 1; }
 
@@ -145,22 +155,36 @@ void wheelZoom(ViewState& s, double fx, double fy, int steps)
     }
 }
 
+void dragShift(ViewState& s, double smeX0, double smeY0, int dx, int dy, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const double smeX = smeX0 - dx * (2 * s.Sir * s.Mah / width);
+    const double smeY = smeY0 + dy * (2 * s.Vys * s.Mah / height);
+    if (std::isfinite(smeX) && std::isfinite(smeY)) {
+        s.SmeX = smeX;
+        s.SmeY = smeY;
+    }
+}
+
 bool fitToContours(ViewState& s)
 {
     if (s.Ns != 2 && s.Ns != 3)
         return false;
     double hmin = std::numeric_limits<double>::infinity(), hmax = -hmin;
     double vmin = hmin, vmax = -hmin;
+    const ViewProjection p(s);
     for (int file = 1; file <= (s.Ns == 3 ? 2 : 1); ++file) {
         const Contour& c = file == 1 ? s.Mas1 : s.Mas2;
         const std::int32_t n = drawablePoints(s, file);
-        const std::vector<double>& hs = s.SisKor == 3 ? c.Y : c.X;
-        const std::vector<double>& vs = s.SisKor == 1 ? c.Y : c.Z;
         for (std::int32_t i = 0; i < n; ++i) {
-            hmin = std::min(hmin, hs[static_cast<std::size_t>(i)]);
-            hmax = std::max(hmax, hs[static_cast<std::size_t>(i)]);
-            vmin = std::min(vmin, vs[static_cast<std::size_t>(i)]);
-            vmax = std::max(vmax, vs[static_cast<std::size_t>(i)]);
+            const auto k = static_cast<std::size_t>(i);
+            double h, v;
+            p(c.X[k], c.Y[k], c.Z[k], h, v);
+            hmin = std::min(hmin, h);
+            hmax = std::max(hmax, h);
+            vmin = std::min(vmin, v);
+            vmax = std::max(vmax, v);
         }
     }
     if (!(hmin <= hmax))

@@ -35,7 +35,8 @@ void mash(ViewState& s);
 /// PerX and PerY: the centre moves by a tenth of the visible half-height.
 void perX(ViewState& s);
 void perY(ViewState& s);
-/// OsiXYZ: the next projection.
+/// OsiXYZ: the next flat projection; it also leaves the 3D view, whose
+/// picture stays until the next redraw as any projection's does.
 void osiXYZ(ViewState& s);
 /// TekstProg: text display on or off.
 void tekstProg(ViewState& s);
@@ -53,7 +54,16 @@ const std::vector<Knopka>& animationHides();
 /// drawing point under the pointer in place. fx and fy give the pointer as
 /// fractions of the drawing area's width and height from its top left corner.
 void wheelZoom(ViewState& s, double fx, double fy, int steps);
+/// A press and its release make a drag, not a click, once the pointer has
+/// moved more than this many pixels along either axis in between.
+inline constexpr int kDragPixels = 3;
+/// A left-button drag of dx, dy pixels on a drawing area of width x height
+/// pixels: the picture follows the pointer from where the press found it
+/// (centre smeX0, smeY0).
+void dragShift(ViewState& s, double smeX0, double smeY0, int dx, int dy, int width, int height);
+
 /// The key F: Mah, SmeX and SmeY so that the loaded contours fill the view
+/// (flat or 3D)
 /// with a small margin; a contour without extent is centred at Mah 1. False
 /// when nothing is loaded (nothing changes).
 bool fitToContours(ViewState& s);

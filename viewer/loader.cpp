@@ -1,7 +1,10 @@
 #include "loader.h"
 
 #include "messages.h"
+#include "kdob.h"
 #include "readermessages.h"
+
+#include <algorithm>
 
 #include <climits>
 
@@ -32,6 +35,7 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
     const std::string chosen = path ? *path : dialogs.chooseFile();
     if (chosen.empty())
         return ReadOutcome::Cancelled;
+    ++s.Chteniya; // whatever the outcome, the file's arrays may change
     const ReadOutcome outcome = readContourPath(dialogs, chosen, options, lines, points, &pointLines);
     // Lines stay as the read left them, also after a conversion error.
     lineCount = static_cast<std::int32_t>(lines.size());
@@ -49,4 +53,40 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
         s.Ns = 3;
     }
     return ReadOutcome::Read;
+}
+
+std::string pointLineText(const ViewState& s, int file, std::uint32_t line)
+{
+    const TextLines& lines = file == 1 ? s.Str1 : s.Str2;
+    const std::vector<std::uint32_t>& numbers = file == 1 ? s.Line1 : s.Line2;
+    const std::size_t points = std::min(numbers.size(), static_cast<std::size_t>(std::max(file == 1 ? s.KolSt1 : s.KolSt2, 0)));
+    // The point of that line: the line numbers grow with the points.
+    const auto end = numbers.begin() + static_cast<std::ptrdiff_t>(points);
+    const auto it = std::lower_bound(numbers.begin(), end, line);
+    if (it == end || *it != line)
+        return {};
+    const auto point = static_cast<std::size_t>(it - numbers.begin());
+    // Every non-empty line is kept; only the lines without coordinates give
+    // no point. Without such lines the point's line is its kept line.
+    std::size_t kept = point;
+    if (lines.size() > points) {
+        std::string t;
+        std::size_t withPoint = 0;
+        kept = lines.size();
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            bool any = false;
+            for (char letter : {'X', 'Y', 'Z'}) {
+                KdobInto(lines[j], letter, t);
+                any = any || !t.empty();
+            }
+            if (!any)
+                continue;
+            if (withPoint == point) {
+                kept = j;
+                break;
+            }
+            ++withPoint;
+        }
+    }
+    return kept < lines.size() ? std::string(lines[kept]) : std::string();
 }

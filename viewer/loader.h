@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "viewstate.h"
 
+#include <cstdint>
 #include <string>
 
 /// The reader's settings for file no. 1 or 2 of the viewer: 32-bit counts,
@@ -16,3 +17,7 @@ ContourReadOptions viewerReadOptions(int file);
 /// yields no point is refused with a message and does not count as read.
 /// Returns Read only when the file now counts as read.
 ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string* path = nullptr);
+
+/// The text of line number line (from 1, empty lines counted) of file no. 1
+/// or 2, as read; empty when no point of the file came from that line.
+std::string pointLineText(const ViewState& s, int file, std::uint32_t line);

@@ -39,9 +39,15 @@ inline const std::string kEmptyLines2 = "Во втором файле было �
 // like the reader's own refusals.
 inline const std::string kNoPoint = "В файле нет ни одной точки, он не считан: ";
 
+// The readout of a point after a right-click: "Файл №1, точка 12, строка 14",
+// then the line's text and "X = ...   Y = ...   Z = ...".
+inline const std::string kReadoutFile = "Файл №";
+inline const std::string kReadoutPoint = ", точка ";
+inline const std::string kReadoutLine = ", строка ";
+
 // The command line.
 inline const std::string kUsage =
-    "Запуск: skettan [ФАЙЛ1 [ФАЙЛ2]] или skettan --png ВЫХОД.png [--view xy|xz|yz] [--text] [--fit] ФАЙЛ1 [ФАЙЛ2]";
+    "Запуск: skettan [ФАЙЛ1 [ФАЙЛ2]] или skettan --png ВЫХОД.png [--view xy|xz|yz|iso|АЗИМУТ,ВОЗВЫШЕНИЕ] [--text] [--fit] ФАЙЛ1 [ФАЙЛ2]";
 inline const std::string kTitleUsage = "Неверная командная строка";
 inline const std::string kPngWriteFailed = "Не удалось записать рисунок в файл ";
 

@@ -1,5 +1,6 @@
 #include "prorisovka.h"
 
+#include "projection.h"
 #include "textdecode.h"
 
 #include <algorithm>
@@ -9,22 +10,36 @@ namespace {
 
 const Contour& contourOf(const ViewState& s, int file) { return file == 1 ? s.Mas1 : s.Mas2; }
 
-/// Horizontal and vertical drawing coordinate of point k (0-based).
-void project(const Contour& c, std::int16_t sisKor, std::size_t k, double& h, double& v)
+/// The segment from point i - 1 to point i (1-based) in the given projection.
+void segment(const Contour& c, const ViewProjection& p, Canvas& canvas, std::int32_t i, Rgb colour)
 {
-    switch (sisKor) {
-    case 2:
-        h = c.X[k];
-        v = c.Z[k];
-        break;
-    case 3:
-        h = c.Y[k];
-        v = c.Z[k];
-        break;
-    default:
-        h = c.X[k];
-        v = c.Y[k];
-        break;
+    const auto a = static_cast<std::size_t>(i - 2), b = static_cast<std::size_t>(i - 1);
+    double h1, v1, h2, v2;
+    p(c.X[a], c.Y[a], c.Z[a], h1, v1);
+    p(c.X[b], c.Y[b], c.Z[b], h2, v2);
+    canvas.line(h1, v1, h2, v2, colour);
+}
+
+Rgb colourOf(int file) { return file == 1 ? kColourFile1 : kColourFile2; }
+
+/// The small cross of the 3D view in the lower left corner: a line in the
+/// grid colour from one centre along each model axis and its letter in the
+/// text colour beyond the end, all in the view's own coordinates.
+void drawAxisCross(const ViewState& s, Canvas& canvas, const ViewProjection& p)
+{
+    const double unitX = 2 * s.Sir * s.Mah / kRisWidth; // drawing units per pixel
+    const double unitY = 2 * s.Vys * s.Mah / kRisHeight;
+    const double h0 = s.SmeX - s.Sir * s.Mah + kAxisCrossCentreX * unitX;
+    const double v0 = s.SmeY - s.Vys * s.Mah + kAxisCrossCentreY * unitY;
+    static const char* const letters[3] = {"X", "Y", "Z"};
+    for (int k = 0; k < 3; ++k) {
+        double dh, dv;
+        p.axis(k, dh, dv);
+        canvas.line(h0, v0, h0 + dh * kAxisCrossArm * unitX, v0 + dv * kAxisCrossArm * unitY, kColourGrid);
+        // The letter's box (about 8 x 14 pixels) centred a little beyond the end.
+        const double reach = kAxisCrossArm + 9;
+        canvas.setTextPosition(h0 + (dh * reach - 4) * unitX, v0 + (dv * reach + 7) * unitY);
+        canvas.textLine(letters[k]);
     }
 }
 
@@ -66,15 +81,13 @@ void drawFrame(const ViewState& s, Canvas& canvas)
         if (!(d < halfWidth))
             break;
     }
+    if (s.Vid3D)
+        drawAxisCross(s, canvas, ViewProjection(s));
 }
 
 void drawSegment(const ViewState& s, Canvas& canvas, int file, std::int32_t i)
 {
-    const Contour& c = contourOf(s, file);
-    double h1, v1, h2, v2;
-    project(c, s.SisKor, static_cast<std::size_t>(i - 2), h1, v1);
-    project(c, s.SisKor, static_cast<std::size_t>(i - 1), h2, v2);
-    canvas.line(h1, v1, h2, v2, file == 1 ? kColourFile1 : kColourFile2);
+    segment(contourOf(s, file), ViewProjection(s), canvas, i, colourOf(file));
 }
 
 void drawText(const ViewState& s, Canvas& canvas)
@@ -91,7 +104,8 @@ void drawContour(const ViewState& s, Canvas& canvas, int file)
 {
     const Contour& c = contourOf(s, file);
     const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(drawablePoints(s, file), 0));
-    const Rgb colour = file == 1 ? kColourFile1 : kColourFile2;
+    const Rgb colour = colourOf(file);
+    const ViewProjection project(s);
     // The segments from point 1 to point n in blocks that share their end
     // points, so that the canvas sees every segment once and in order.
     constexpr std::size_t kBlock = 4096;
@@ -99,7 +113,7 @@ void drawContour(const ViewState& s, Canvas& canvas, int file)
     for (std::size_t start = 0; start + 1 < n; start += kBlock - 1) {
         const std::size_t m = std::min(kBlock, n - start);
         for (std::size_t k = 0; k < m; ++k)
-            project(c, s.SisKor, start + k, h[k], v[k]);
+            project(c.X[start + k], c.Y[start + k], c.Z[start + k], h[k], v[k]);
         canvas.polyline(h, v, m, colour);
     }
 }

@@ -8,16 +8,23 @@
 /// Most lines of file no. 1 that the text display writes.
 inline constexpr std::int32_t kTextLinesShown = 36;
 
+/// The axis cross of the 3D view: its centre in pixels from the left and
+/// from the bottom edge of the drawing area, and the length of its arms.
+inline constexpr double kAxisCrossCentreX = 42;
+inline constexpr double kAxisCrossCentreY = 42;
+inline constexpr double kAxisCrossArm = 28;
+
 /// Points of file no. 1 or 2 that can be drawn: its point count, never more
 /// than its arrays hold. Every point is drawn, however many there are.
 std::int32_t drawablePoints(const ViewState& s, int file);
 
 /// Clears the area, sets the coordinate system of the current view and draws
-/// the grid.
+/// the grid; in the 3D view also the axis cross in the lower left corner.
 void drawFrame(const ViewState& s, Canvas& canvas);
 
 /// The segment from point i - 1 to point i (1-based) of file no. 1 or 2 in
-/// the current projection and the file's colour.
+/// the current projection (flat or 3D, viewer/projection.h) and the file's
+/// colour.
 void drawSegment(const ViewState& s, Canvas& canvas, int file, std::int32_t i);
 
 /// Every segment of file no. 1 or 2, from the first point to the last, in

@@ -4,6 +4,7 @@
 #include "imagecanvas.h"
 #include "loader.h"
 #include "messages.h"
+#include "projection.h"
 #include "prorisovka.h"
 #include "russian.h"
 #include "vidrel.h"
@@ -12,7 +13,32 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <charconv>
+#include <cmath>
 #include <iostream>
+
+namespace {
+
+/// A whole argument as a finite number of degrees ("30", "-12.5").
+bool parseDegrees(std::string_view text, double& out)
+{
+    if (text.empty() || text.front() == '+')
+        return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+/// --view AZ,EL: the azimuth and the elevation of a 3D view.
+bool parseAngles(const std::string& v, double& az, double& el)
+{
+    const std::size_t comma = v.find(',');
+    if (comma == std::string::npos)
+        return false;
+    const std::string_view all(v);
+    return parseDegrees(all.substr(0, comma), az) && parseDegrees(all.substr(comma + 1), el);
+}
+
+} // namespace
 
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args)
 {
@@ -47,6 +73,12 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 cl.SisKor = 2;
             else if (v == "yz")
                 cl.SisKor = 3;
+            else if (v == "iso") {
+                cl.vid3D = true;
+                cl.az = kIsoAz;
+                cl.el = kIsoEl;
+            } else if (parseAngles(v, cl.az, cl.el))
+                cl.vid3D = true;
             else
                 return std::nullopt;
         } else {
@@ -71,6 +103,8 @@ int writePng(const CommandLine& cl, Dialogs& dialogs)
     s.SisKor = cl.SisKor;
     if (cl.text)
         s.Otob = 2;
+    if (cl.vid3D)
+        turnView(s, viewPivot(s), true, cl.az, cl.el);
     if (cl.fit)
         fitToContours(s);
     QImage image(kRisWidth, kRisHeight, QImage::Format_RGB32);

@@ -13,6 +13,8 @@ struct CommandLine {
     bool png = false;
     std::string out;          ///< the PNG file
     std::int16_t SisKor = 1;  ///< --view xy|xz|yz
+    bool vid3D = false;       ///< --view iso or --view AZ,EL: the 3D view
+    double az = 0, el = 0;    ///< its azimuth and elevation in degrees
     bool text = false;        ///< --text: the text display on
     bool fit = false;         ///< --fit: the view fitted to the contours, as the key F does
     std::vector<std::string> files;

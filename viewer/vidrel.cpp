@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -53,6 +56,11 @@ const ButtonPlace kPlaces[kKnopkaCount] = {
 };
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+/// The mark of a point read out: a square of 2 x 4 + 1 pixels around it; the
+/// readout sits this many pixels off the pointer.
+constexpr int kMarkHalf = 4;
+constexpr int kReadoutOffset = 14;
 
 } // namespace
 
@@ -124,6 +132,18 @@ Vidrel::Vidrel(QWidget* parent)
     pal.setColor(QPalette::WindowText, QColor(kColourText.r, kColourText.g, kColourText.b));
     setPalette(pal);
     setFocusPolicy(Qt::StrongFocus);
+
+    // The readout of a right-clicked point: a plain label over the picture
+    // that neither takes the mouse nor blocks anything.
+    readout_ = new QLabel(this);
+    readout_->setTextFormat(Qt::PlainText);
+    readout_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    readout_->setStyleSheet(QStringLiteral("QLabel { background: rgb(0, 0, 0); color: rgb(%1, %2, %3);"
+                                           " border: 1px solid rgb(%1, %2, %3); padding: 3px; }")
+                                .arg(kColourText.r)
+                                .arg(kColourText.g)
+                                .arg(kColourText.b));
+    readout_->hide();
     image_.fill(Qt::black);
 
     using Slot = void (Vidrel::*)();
@@ -279,7 +299,7 @@ void Vidrel::paintEvent(QPaintEvent* event)
     if (platform) {
         ++platformRepaints_;
         state_.VyhodZ = 2;
-        Prorisovka(state_, target());
+        render();
         // The whole picture is new: show the rest of it too.
         const QRegion rest = QRegion(rect()) - event->region();
         if (!rest.isEmpty())
@@ -288,6 +308,54 @@ void Vidrel::paintEvent(QPaintEvent* event)
     QPainter p(this);
     p.setClipRegion(event->region());
     p.drawImage(0, 0, image_);
+    if (mark_) {
+        // A square around the point's pixel, over the picture only on the
+        // screen: the picture itself stays the renderer's.
+        p.setPen(QColor(kColourMark.r, kColourMark.g, kColourMark.b));
+        p.drawRect(mark_->x() - kMarkHalf, mark_->y() - kMarkHalf, 2 * kMarkHalf, 2 * kMarkHalf);
+    }
+}
+
+void Vidrel::render()
+{
+    hideReadout();
+    Prorisovka(state_, target());
+    drawn_ = drawnViewOf(state_);
+}
+
+void Vidrel::hideReadout()
+{
+    if (readout_ && !readout_->isHidden())
+        readout_->hide();
+    if (mark_) {
+        update(QRect(*mark_ - QPoint(kMarkHalf, kMarkHalf), QSize(2 * kMarkHalf + 1, 2 * kMarkHalf + 1)));
+        mark_.reset();
+    }
+}
+
+void Vidrel::showReadout(const QPoint& at)
+{
+    hideReadout();
+    if (animating())
+        return;
+    index_.update(state_, drawn_, image_.width(), image_.height());
+    const std::optional<NearPoint> found = index_.nearest(at.x() + 0.5, at.y() + 0.5);
+    if (!found)
+        return;
+    readout_->setText(qs(readoutText(state_, found->file, found->point)));
+    readout_->adjustSize();
+    // Beside the pointer, below and to the right where the window has room.
+    const QSize size = readout_->size();
+    int x = at.x() + kReadoutOffset, y = at.y() + kReadoutOffset;
+    if (x + size.width() > width())
+        x = std::max(0, at.x() - kReadoutOffset - size.width());
+    if (y + size.height() > height())
+        y = std::max(0, at.y() - kReadoutOffset - size.height());
+    readout_->move(x, y);
+    readout_->show();
+    readout_->raise();
+    mark_ = QPoint(static_cast<int>(std::floor(found->x)), static_cast<int>(std::floor(found->y)));
+    update(QRect(*mark_ - QPoint(kMarkHalf, kMarkHalf), QSize(2 * kMarkHalf + 1, 2 * kMarkHalf + 1)));
 }
 
 void Vidrel::ownFlush(const QRect& rect)
@@ -302,7 +370,7 @@ void Vidrel::ownFlush(const QRect& rect)
 
 void Vidrel::redraw()
 {
-    Prorisovka(state_, target());
+    render();
     ownFlush();
 }
 
@@ -397,6 +465,8 @@ void Vidrel::VklZam()
     const int run = ++animationCounter_;
     animationRun_ = run;
     Host host(this, run);
+    hideReadout();
+    drawn_ = drawnViewOf(state_);
     risovanieSZamedleniem(state_, target(), host);
     if (!host.alive())
         return; // the window went away while events were processed
@@ -418,14 +488,64 @@ void Vidrel::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void Vidrel::startGesture(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
+        return;
+    pressButton_ = event->button();
+    pressAt_ = event->position().toPoint();
+    dragging_ = false;
+}
+
 void Vidrel::mousePressEvent(QMouseEvent* event)
 {
+    hideReadout();
     if (event->button() == Qt::LeftButton)
         skipRelease_ = false;
+    startGesture(event);
+}
+
+void Vidrel::mouseMoveEvent(QMouseEvent* event)
+{
+    if (pressButton_ == Qt::NoButton || !(event->buttons() & pressButton_))
+        return;
+    const QPoint d = event->position().toPoint() - pressAt_;
+    if (!dragging_) {
+        if (std::abs(d.x()) <= kDragPixels && std::abs(d.y()) <= kDragPixels)
+            return;
+        // From here on a drag: the left button shifts the picture, the right
+        // one turns it about the centre of the view, from the view as it is.
+        dragging_ = true;
+        pressSmeX_ = state_.SmeX;
+        pressSmeY_ = state_.SmeY;
+        pivot_ = viewPivot(state_);
+        pressAz_ = state_.Az;
+        pressEl_ = state_.El;
+        if (!state_.Vid3D)
+            flatAngles(state_.SisKor, pressAz_, pressEl_);
+    }
+    // An animated drawing keeps its view; the drag is still no click.
+    if (animating())
+        return;
+    if (pressButton_ == Qt::LeftButton)
+        dragShift(state_, pressSmeX_, pressSmeY_, d.x(), d.y(), width(), height());
+    else
+        dragTurn(state_, pivot_, pressAz_, pressEl_, d.x(), d.y());
+    redraw();
 }
 
 void Vidrel::mouseReleaseEvent(QMouseEvent* event)
 {
+    const bool dragged = dragging_ && event->button() == pressButton_;
+    if (event->button() == pressButton_) {
+        pressButton_ = Qt::NoButton;
+        dragging_ = false;
+    }
+    if (event->button() == Qt::RightButton) {
+        if (!dragged)
+            showReadout(event->position().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     // The release that ends a double-click is no click of its own.
@@ -433,11 +553,16 @@ void Vidrel::mouseReleaseEvent(QMouseEvent* event)
         skipRelease_ = false;
         return;
     }
+    // Nor is the end of a drag.
+    if (dragged)
+        return;
     click(state_);
 }
 
 void Vidrel::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    hideReadout();
+    startGesture(event);
     if (event->button() != Qt::LeftButton)
         return;
     skipRelease_ = true;
@@ -466,14 +591,30 @@ void Vidrel::wheelEvent(QWheelEvent* event)
 
 bool Vidrel::handleKey(QKeyEvent* event)
 {
-    // The key F, also where the Russian layout puts "А" on it.
-    const QString text = event->text().toUpper();
-    const bool keyF = event->key() == Qt::Key_F || text == QStringLiteral("F") || text == QStringLiteral("А");
-    if (!keyF || (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+    hideReadout();
+    if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
         return false;
-    if (!animating() && fitToContours(state_))
-        redraw();
-    return true;
+    // The letters also where the Russian layout puts "А" and "Ш" on them.
+    const QString text = event->text().toUpper();
+    const int key = event->key();
+    if (key == Qt::Key_F || text == QStringLiteral("F") || text == QStringLiteral("А")) {
+        if (!animating() && fitToContours(state_))
+            redraw();
+        return true;
+    }
+    if (key == Qt::Key_I || text == QStringLiteral("I") || text == QStringLiteral("Ш")) {
+        if (!animating()) {
+            isometricView(state_);
+            redraw();
+        }
+        return true;
+    }
+    if (key == Qt::Key_0 || key == Qt::Key_Escape) {
+        if (!animating() && flatView(state_))
+            redraw();
+        return true;
+    }
+    return false;
 }
 
 void Vidrel::keyPressEvent(QKeyEvent* event)

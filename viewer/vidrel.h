@@ -4,6 +4,8 @@
 #include "controls.h"
 #include "dialogs.h"
 #include "imagecanvas.h"
+#include "nearest.h"
+#include "projection.h"
 #include "viewstate.h"
 
 #include <QElapsedTimer>
@@ -14,9 +16,11 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QLabel;
 class QPushButton;
 class QTimer;
 
@@ -36,6 +40,10 @@ public:
     const QImage& picture() const { return image_; }
     /// Repaints asked for by the platform so far (not the window's own).
     int platformRepaints() const { return platformRepaints_; }
+    /// The readout of the point last right-clicked; hidden when none is shown.
+    QLabel* readout() const { return readout_; }
+    /// The pixel of the point that the readout marks, when one is marked.
+    std::optional<QPoint> markedPoint() const { return mark_; }
     /// True while an animated drawing runs.
     bool animating() const { return animationRun_ != 0; }
 
@@ -77,6 +85,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -90,6 +99,14 @@ private:
     Canvas& target();
     /// Runs the renderer and shows the result as the window's own drawing.
     void redraw();
+    /// Runs the renderer on the picture and notes the view it shows; a point
+    /// readout goes with the old picture.
+    void render();
+    /// The press that may begin a drag.
+    void startGesture(QMouseEvent* event);
+    /// The readout of the drawn point nearest to the pixel at, or nothing.
+    void showReadout(const QPoint& at);
+    void hideReadout();
     /// Shows the changed part of the backing image (and rect) without
     /// counting as a platform repaint.
     void ownFlush(const QRect& rect = QRect());
@@ -129,6 +146,18 @@ private:
     std::vector<std::string> pendingFiles_;
     int platformRepaints_ = 0;
     int wheelRemainder_ = 0;
+    /// A press of the left or right button and whether it has become a drag
+    /// (a shift, or a turn into the 3D view), with the view at the press.
+    Qt::MouseButton pressButton_ = Qt::NoButton;
+    QPoint pressAt_;
+    bool dragging_ = false;
+    double pressSmeX_ = 0, pressSmeY_ = 0, pressAz_ = 0, pressEl_ = 0;
+    Point3 pivot_;
+    /// The view of the picture on the screen, and its points' positions.
+    DrawnView drawn_;
+    PointIndex index_;
+    QLabel* readout_ = nullptr;
+    std::optional<QPoint> mark_;
     /// Number of the running animated drawing, 0 when none runs; a drawing
     /// started at a pause point of another one ends the older one.
     int animationRun_ = 0;

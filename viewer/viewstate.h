@@ -31,6 +31,12 @@ struct ViewState {
     std::int16_t SisKor = 1;  ///< projection: 1 XY, 2 XZ, 3 YZ
     std::int16_t VyhodZ = 2;  ///< animated drawing: 1 running, 2 asked to stop
     std::int16_t Peryv = 0;   ///< animated drawing at a pause point: 1 go on, 2 hold
+    bool Vid3D = false;       ///< the turned 3D view is shown in place of SisKor's flat projection
+    double Az = 0;            ///< 3D view: azimuth in degrees, the turn about Z
+    double El = 90;           ///< 3D view: elevation in degrees, the tilt about the screen's horizontal
+    bool Centr = false;       ///< CentrX, CentrY, CentrZ hold the model point of the last turn
+    double CentrX = 0, CentrY = 0, CentrZ = 0;
+    std::uint64_t Chteniya = 0; ///< reads of either file so far (tells caches that the points changed)
 
     TextLines Str1;           ///< lines of file no. 1, trimmed, empty ones dropped
     Contour Mas1;             ///< Mas1X, Mas1Y, Mas1Z as Mas1.X, Mas1.Y, Mas1.Z
@@ -56,6 +62,8 @@ struct ViewState {
         Req = 1;
         SisKor = 1;
         VyhodZ = 2;
+        Vid3D = false;
+        Centr = false;
         // The window's size is kept in single precision.
         Koef = static_cast<double>(static_cast<float>(outerWidth) / static_cast<float>(outerHeight));
         Sir = Koef * Vys;

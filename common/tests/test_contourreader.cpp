@@ -123,6 +123,12 @@ struct LineEndCase {
     int emptyLines;
 };
 
+// Failures name the case.
+void PrintTo(const LineEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LineEnds : public ReaderTest, public ::testing::WithParamInterface<LineEndCase> {};
 
 // A file with even one CR LF is split at CR LF alone, a lone CR or LF staying

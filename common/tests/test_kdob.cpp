@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 namespace {
 
 struct KdobCase {
@@ -9,6 +13,30 @@ struct KdobCase {
     char letter;
     const char* expected;
 };
+
+// The line with its control characters spelled out, and the letter.
+void PrintTo(const KdobCase& c, std::ostream* os)
+{
+    *os << '"';
+    for (const char* p = c.line; *p; ++p) {
+        if (*p == '\t')
+            *os << "\\t";
+        else if (*p == '\r')
+            *os << "\\r";
+        else
+            *os << *p;
+    }
+    *os << "\" " << c.letter;
+}
+
+// "Case07_X_X_5_Y1": the number, the letter and the line's letters and digits.
+std::string kdobCaseName(const testing::TestParamInfo<KdobCase>& info)
+{
+    std::string name = "Case" + std::string(info.index < 10 ? "0" : "") + std::to_string(info.index) + "_" + info.param.letter + "_";
+    for (const char* p = info.param.line; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
 
 const KdobCase kCases[] = {
     {"X12.5 Y-3,25 Z0", 'X', "12,5"},
@@ -63,7 +91,7 @@ TEST_P(KdobTable, NormalisesTheNumberAfterTheFirstLetter)
     EXPECT_EQ(Kdob(c.line, c.letter), c.expected) << "line: " << c.line << ", letter " << c.letter;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, KdobTable, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Lines, KdobTable, ::testing::ValuesIn(kCases), kdobCaseName);
 
 TEST(Kdob, AcceptsTheLongestLineAndScansToItsEnd)
 {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +102,28 @@ struct ValueCase {
     std::string line; // the one line on stderr
 };
 
+// "--start-offset 2,9".
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.option << ' ' << c.value;
+}
+
+// "StartOffset": the option in mixed case.
+std::string optionName(const testing::TestParamInfo<ValueCase>& info)
+{
+    std::string name;
+    bool upper = true;
+    for (char ch : info.param.option) {
+        if (ch == '-') {
+            upper = true;
+            continue;
+        }
+        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+        upper = false;
+    }
+    return name;
+}
+
 class RefusedValue : public CommandLine, public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(RefusedValue, IsReportedWithTheParametersMessage)
@@ -120,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"--end-deflection", "три", "Предупреждение пользователю: Величина прогиба не может быть меньше 0,2 мм"},
         ValueCase{"--depth", "-0.001", "Предупреждение пользователю: Величина врезания не может быть меньше 0 мм"},
         ValueCase{"--step", "1e-3", "Предупреждение пользователю: Шаг обработки не может быть меньше 0,1 мм"},
-        ValueCase{"--max-step", "nan", "Предупреждение пользователю: Шаг программы ограничен расстоянием в 1 мм"}));
+        ValueCase{"--max-step", "nan", "Предупреждение пользователю: Шаг программы ограничен расстоянием в 1 мм"}),
+    optionName);
 
 TEST_F(CommandLine, ValuesAtTheirLimitsAreAccepted)
 {
@@ -172,6 +196,12 @@ struct UsageCase {
     std::vector<std::string> args;
     std::string firstLine;
 };
+
+// Failures name the case.
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UsageError : public CommandLine, public ::testing::WithParamInterface<UsageCase> {};
 

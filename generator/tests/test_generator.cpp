@@ -106,6 +106,12 @@ struct FileCase {
     std::int16_t frames;
 };
 
+// Failures name the case.
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class GeneratorFileTest : public GeneratorTest, public testing::WithParamInterface<FileCase> {};
 
 TEST_P(GeneratorFileTest, WritesTheWholeProgram)
@@ -219,6 +225,12 @@ struct RefusalCase {
     Trace trace;
     std::vector<ShownMessage> shown;
 };
+
+// Failures name the case.
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();

@@ -31,6 +31,12 @@ struct LookupCase {
     int failedF;  // -1: no message
 };
 
+// Failures name the case.
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // A quadrilateral run from its smallest X along the lower side and back.
 const std::vector<Pt> kQuad = {{0, -4, 0}, {10, -6, 2}, {10, 6, 4}, {0, 4, 6}, {0, -4, 0}};
 // A diamond whose vertices at X = 5 lie inside its X range.
@@ -92,6 +98,12 @@ struct DeflectionCase {
     std::optional<double> V;  // nullopt: the message, V unchanged
 };
 
+// Failures name the case.
+void PrintTo(const DeflectionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DeflectionTest : public testing::TestWithParam<DeflectionCase> {};
 
 TEST_P(DeflectionTest, GivesTheValueBitForBit)
@@ -143,6 +155,12 @@ struct ThirdPointCase {
     bool fails;
 };
 
+// Failures name the case.
+void PrintTo(const ThirdPointCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ThirdPointTest : public testing::TestWithParam<ThirdPointCase> {};
 
 TEST_P(ThirdPointTest, LiesVAboveTheMiddleOfTheChord)
@@ -180,6 +198,12 @@ struct CircleCase {
     double R, Y0, Z0;
     int failure;  // 0 none, 1 or 2: the message of that number
 };
+
+// Failures name the case.
+void PrintTo(const CircleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CircleTest : public testing::TestWithParam<CircleCase> {};
 
@@ -220,6 +244,12 @@ struct StepCase {
     double Sh;
     std::int16_t N;
 };
+
+// Failures name the case.
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StepTest : public testing::TestWithParam<StepCase> {};
 

@@ -58,6 +58,12 @@ struct KeyCase {
     std::string caption;
 };
 
+// Failures name the case.
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class KeyPress : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyPress, ChangesValueCaptionAndSohr)

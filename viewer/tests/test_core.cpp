@@ -120,6 +120,16 @@ struct ProjectionCase {
     double h1, v1, h2, v2;
 };
 
+const char* projectionName(std::int16_t SisKor)
+{
+    return SisKor == 1 ? "XY" : SisKor == 2 ? "XZ" : SisKor == 3 ? "YZ" : "Unknown";
+}
+
+void PrintTo(const ProjectionCase& c, std::ostream* os)
+{
+    *os << projectionName(c.SisKor);
+}
+
 class Projection : public testing::TestWithParam<ProjectionCase> {};
 
 TEST_P(Projection, PicksTheTwoCoordinatesOfTheView)
@@ -138,7 +148,10 @@ TEST_P(Projection, PicksTheTwoCoordinatesOfTheView)
 
 INSTANTIATE_TEST_SUITE_P(Views, Projection,
                          testing::Values(ProjectionCase{1, 1, 2, 4, 5}, ProjectionCase{2, 1, 3, 4, 6},
-                                         ProjectionCase{3, 2, 3, 5, 6}));
+                                         ProjectionCase{3, 2, 3, 5, 6}),
+                         [](const testing::TestParamInfo<ProjectionCase>& info) {
+                             return std::string(projectionName(info.param.SisKor));
+                         });
 
 TEST(Prorisovka, DrawsFileOneInRedThenFileTwoInBlue)
 {
@@ -205,6 +218,12 @@ struct TextCase {
     std::size_t written;
 };
 
+// "50 lines, 36 written".
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.lines << " lines, " << c.written << " written";
+}
+
 class TextBlock : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextBlock, WritesAtMost36LinesOfFileOneLast)
@@ -238,7 +257,10 @@ TEST_P(TextBlock, WritesAtMost36LinesOfFileOneLast)
     EXPECT_EQ(c.ops[first - 3].colour, kColourFile1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cut, TextBlock, testing::Values(TextCase{50, 36}, TextCase{36, 36}, TextCase{10, 10}));
+INSTANTIATE_TEST_SUITE_P(Cut, TextBlock, testing::Values(TextCase{50, 36}, TextCase{36, 36}, TextCase{10, 10}),
+                         [](const testing::TestParamInfo<TextCase>& info) {
+                             return std::to_string(info.param.lines) + "LinesWrite" + std::to_string(info.param.written);
+                         });
 
 TEST(Prorisovka, NoTextWhileTheDisplayIsOff)
 {
@@ -295,6 +317,12 @@ struct ControlCase {
     std::function<std::string(const ViewState&)> caption;
     std::string expectedCaption;
 };
+
+// Failures name the case.
+void PrintTo(const ControlCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ControlTable : public testing::TestWithParam<ControlCase> {};
 

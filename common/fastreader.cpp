@@ -726,18 +726,19 @@ struct MemorySource {
 struct FileSource {
     int fd;
     std::uint64_t bytes;
+    std::size_t block;
 
     std::uint64_t size() const { return bytes; }
     void countChunk(Chunk& ck) const
     {
         if (ck.endsTo <= ck.endsFrom)
             return;
-        std::vector<char> buf(kBlock + 1);
+        std::vector<char> buf(block + 1);
         std::uint64_t at = ck.endsFrom > 0 ? ck.endsFrom - 1 : 0;
         char prev = 0;
         bool first = ck.endsFrom > 0; // the byte before the chunk is read first
         while (at < ck.endsTo) {
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, ck.endsTo - at));
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block + 1, ck.endsTo - at));
             const long long got = readAt(fd, at, buf.data(), want);
             if (got != static_cast<long long>(want)) {
                 ck.error = got < 0 && errno ? errno : EIO;
@@ -758,7 +759,7 @@ struct FileSource {
     {
         if (ck.lineCount == 0)
             return;
-        FileCursor cursor(fd, bytes, crlf, ck.start, kBlock);
+        FileCursor cursor(fd, bytes, crlf, ck.start, block);
         parseChunk(cursor, ck, out);
     }
     bool text(std::uint64_t offset, std::uint64_t length, std::string& to, int& error) const
@@ -795,10 +796,16 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
     };
 
     unsigned threads = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
-    if (size < kParallelFrom)
-        threads = 1;
-    const std::size_t chunkCount =
-        threads == 1 ? 1 : static_cast<std::size_t>(std::clamp<std::uint64_t>(size / kMinChunk, 1, 4ull * threads));
+    std::size_t chunkCount;
+    if (settings.pieceBytes > 0) {
+        chunkCount = static_cast<std::size_t>((size + settings.pieceBytes - 1) / settings.pieceBytes);
+    } else {
+        if (size < kParallelFrom)
+            threads = 1;
+        chunkCount = threads == 1
+                         ? 1
+                         : static_cast<std::size_t>(std::clamp<std::uint64_t>(size / kMinChunk, 1, 4ull * threads));
+    }
 
     std::vector<Chunk> chunks;
     try {
@@ -1051,7 +1058,8 @@ ReadOutcome readContourPathFast(Dialogs& dialogs, const std::string& path, const
     index.modified = modifiedNs(st);
     ReadOutcome outcome;
     try {
-        outcome = readSource(dialogs, path, FileSource{fd, static_cast<std::uint64_t>(st.st_size)}, options, settings,
+        outcome = readSource(dialogs, path, FileSource{fd, static_cast<std::uint64_t>(st.st_size),
+                                                  settings.blockBytes ? std::max<std::size_t>(settings.blockBytes, 2) : kBlock}, options, settings,
                              lines, contour, pointLines, std::move(index));
     } catch (const std::bad_alloc&) {
         refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));

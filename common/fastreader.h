@@ -50,6 +50,13 @@ struct FastReadSettings {
     /// Threads to use; 0 for as many as the machine has. Inputs below 1 MiB
     /// are always read on the calling thread.
     unsigned threads = 0;
+    /// Size of the pieces the input is cut into for the threads; 0 for the
+    /// usual (a few per thread, none below 256 KiB). Tests cut small inputs
+    /// into tiny pieces with it.
+    std::uint64_t pieceBytes = 0;
+    /// Block of a file read at a time; 0 for the usual 256 KiB. A line
+    /// longer than a block is streamed.
+    std::size_t blockBytes = 0;
 };
 
 /// readContourBytes with the lines kept as settings say. On a conversion

@@ -522,8 +522,11 @@ void countEnds(const char* p, std::size_t n, char prev, std::uint64_t base, Ends
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
         const unsigned c = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(before, cr)));
         if (e.firstLf != kNone && (e.firstCrlf != kNone || (m & c) == 0)) {
-            e.lf += static_cast<unsigned>(std::popcount(m));
-            e.crlf += static_cast<unsigned>(std::popcount(m & c));
+            // Lines are longer than a few bytes: a bit at a time is enough.
+            for (unsigned b = m & c; b; b &= b - 1)
+                ++e.crlf;
+            for (; m; m &= m - 1)
+                ++e.lf;
             continue;
         }
         while (m) {

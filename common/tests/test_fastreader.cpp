@@ -164,6 +164,15 @@ std::string randomText(std::mt19937& rng, std::size_t length)
     return s;
 }
 
+/// The bytes with CR, LF and tab made visible, for a failure's message.
+std::string visible(std::string_view bytes)
+{
+    std::string out;
+    for (char c : bytes)
+        out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
+    return out;
+}
+
 TEST(FastReader, AgreesOnRandomTexts)
 {
     std::mt19937 rng(20261219);
@@ -171,7 +180,8 @@ TEST(FastReader, AgreesOnRandomTexts)
         const std::string bytes = randomText(rng, rng() % 300);
         for (const ContourReadOptions* o : {&kGenerator, &kViewer, &kFewLines})
             for (const Split& s : kSplits)
-                ASSERT_EQ(readerdiff::compare(bytes, *o, s.settings), "") << "round " << round << ", " << s.name;
+                ASSERT_EQ(readerdiff::compare(bytes, *o, s.settings), "")
+                    << "round " << round << ", " << s.name << ": " << visible(bytes);
     }
 }
 

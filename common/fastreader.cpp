@@ -1058,6 +1058,7 @@ ReadOutcome readContourPathFast(Dialogs& dialogs, const std::string& path, const
         return ReadOutcome::Refused;
     }
     LineIndex index;
+    index.path = path;
     index.modified = modifiedNs(st);
     ReadOutcome outcome;
     try {

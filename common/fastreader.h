@@ -20,6 +20,7 @@
 /// 64th line starts.
 struct LineIndex {
     static constexpr std::uint64_t kStep = 64;
+    std::string path;                  ///< the file read; empty for bytes in memory
     bool crlf = false;                 ///< lines end with CR LF; otherwise with LF (or there is one line)
     std::uint64_t lines = 0;           ///< lines of the file, empty ones counted
     std::uint64_t size = 0;            ///< bytes of the file when it was read

@@ -1,7 +1,8 @@
 #include "loader.h"
 
+#include "fastreader.h"
 #include "messages.h"
-#include "kdob.h"
+#include "prorisovka.h"
 #include "readermessages.h"
 
 #include <algorithm>
@@ -36,9 +37,21 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
     if (chosen.empty())
         return ReadOutcome::Cancelled;
     ++s.Chteniya; // whatever the outcome, the file's arrays may change
-    const ReadOutcome outcome = readContourPath(dialogs, chosen, options, lines, points, &pointLines);
+    // Only the lines that the text display can show are kept as text; the
+    // others are found again in the file through the index. The file is read
+    // in blocks, never held whole beside the points.
+    LineIndex& index = file == 1 ? s.Index1 : s.Index2;
+    KeptLines kept;
+    kept.first = std::move(lines);
+    kept.count = lineCount;
+    kept.index = std::move(index);
+    FastReadSettings settings;
+    settings.keepText = kTextLinesShown;
+    const ReadOutcome outcome = readContourPathFast(dialogs, chosen, options, settings, kept, points, &pointLines);
     // Lines stay as the read left them, also after a conversion error.
-    lineCount = static_cast<std::int32_t>(lines.size());
+    lines = std::move(kept.first);
+    index = std::move(kept.index);
+    lineCount = static_cast<std::int32_t>(std::clamp<std::int64_t>(kept.count, 0, INT32_MAX));
     if (outcome != ReadOutcome::Read)
         return outcome;
     if (points.count < 1 || points.X.size() < static_cast<std::size_t>(points.count)) {
@@ -57,7 +70,6 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
 
 std::string pointLineText(const ViewState& s, int file, std::uint32_t line)
 {
-    const TextLines& lines = file == 1 ? s.Str1 : s.Str2;
     const std::vector<std::uint32_t>& numbers = file == 1 ? s.Line1 : s.Line2;
     const std::size_t points = std::min(numbers.size(), static_cast<std::size_t>(std::max(file == 1 ? s.KolSt1 : s.KolSt2, 0)));
     // The point of that line: the line numbers grow with the points.
@@ -65,28 +77,9 @@ std::string pointLineText(const ViewState& s, int file, std::uint32_t line)
     const auto it = std::lower_bound(numbers.begin(), end, line);
     if (it == end || *it != line)
         return {};
-    const auto point = static_cast<std::size_t>(it - numbers.begin());
-    // Every non-empty line is kept; only the lines without coordinates give
-    // no point. Without such lines the point's line is its kept line.
-    std::size_t kept = point;
-    if (lines.size() > points) {
-        std::string t;
-        std::size_t withPoint = 0;
-        kept = lines.size();
-        for (std::size_t j = 0; j < lines.size(); ++j) {
-            bool any = false;
-            for (char letter : {'X', 'Y', 'Z'}) {
-                KdobInto(lines[j], letter, t);
-                any = any || !t.empty();
-            }
-            if (!any)
-                continue;
-            if (withPoint == point) {
-                kept = j;
-                break;
-            }
-            ++withPoint;
-        }
-    }
-    return kept < lines.size() ? std::string(lines[kept]) : std::string();
+    const LineIndex& index = file == 1 ? s.Index1 : s.Index2;
+    if (index.path.empty())
+        return {};
+    // Read back from the file; nothing when it has changed since.
+    return indexedLineFromFile(index.path, index, line).value_or(std::string());
 }

@@ -7,6 +7,7 @@
 #include "nearest.h"
 #include "projection.h"
 #include "prorisovka.h"
+#include "reload.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -256,6 +257,38 @@ void BM_NearestPointMillion(benchmark::State& state)
     state.counters["found_share"] = k ? static_cast<double>(found) / static_cast<double>(k) : 0;
 }
 BENCHMARK(BM_NearestPointMillion)->Unit(benchmark::kMicrosecond);
+
+/// A reload of a shown program of a million frames, as the window runs it
+/// when the file changes on disk: read aside, taken over, picture redrawn.
+void BM_ReloadMillionLines(benchmark::State& state)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("bench-reload-" + std::to_string(::getpid()) + ".txt")).string();
+    {
+        std::ofstream(path, std::ios::binary) << programText(kMillion);
+    }
+    ViewState s;
+    s.nachalo(kRisWidth, kRisHeight);
+    ScriptedDialogs quiet;
+    if (zagruzka(s, quiet, 1, &path) != ReadOutcome::Read) {
+        state.SkipWithError("the program was not read");
+        std::filesystem::remove(path);
+        return;
+    }
+    QImage image(kRisWidth, kRisHeight, QImage::Format_RGB32);
+    ImageCanvas canvas(image);
+    for (auto _ : state) {
+        if (perechitat(s, quiet, 1, path) != ReadOutcome::Read) {
+            state.SkipWithError("the program was not read again");
+            break;
+        }
+        Prorisovka(s, canvas);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    std::filesystem::remove(path);
+    state.counters["lines"] = s.Mas1Count;
+}
+BENCHMARK(BM_ReloadMillionLines)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,7 +5,9 @@
 #include "readermessages.h"
 #include "rounding.h"
 
+#include <cerrno>
 #include <charconv>
+#include <new>
 #include <cstring>
 #include <vector>
 
@@ -121,11 +123,23 @@ ReadOutcome readContourPath(Dialogs& dialogs, const std::string& path, const Con
 {
     std::string bytes;
     std::string error;
-    if (!readWholeFile(path, bytes, error)) {
-        refuse(dialogs, readmsg::kCannotRead + path + ": " + error);
+    try {
+        switch (readFileUpTo(path, options.maxBytes, bytes, error)) {
+        case ReadStatus::Read:
+            break;
+        case ReadStatus::TooLarge:
+            refuse(dialogs, readmsg::kTooLarge1 + std::to_string(options.maxBytes) + readmsg::kTooLarge2 + path);
+            return ReadOutcome::Refused;
+        case ReadStatus::Failed:
+            refuse(dialogs, readmsg::kCannotRead + path + ": " + error);
+            return ReadOutcome::Refused;
+        }
+        return readContourBytes(dialogs, path, bytes, options, lines, contour, pointLines);
+    } catch (const std::bad_alloc&) {
+        // Lines and contour are only replaced at the end of a read.
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));
         return ReadOutcome::Refused;
     }
-    return readContourBytes(dialogs, path, bytes, options, lines, contour, pointLines);
 }
 
 ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::string_view bytes,

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+/// The largest file the viewer reads, 4 GiB: far above any real program.
+inline constexpr std::uint64_t kMaxContourFileBytes = std::uint64_t(4) << 30;
+
 /// What differs between the programs and file numbers that read contours.
 struct ContourReadOptions {
     /// Start of the information on dropped empty lines, followed by the
@@ -22,6 +25,10 @@ struct ContourReadOptions {
     /// The generator sets the point count to the non-empty line count before
     /// the points are read; the viewer only after the last line was read.
     bool countBeforePoints = true;
+    /// Most bytes a file may hold; a larger file is refused before it is
+    /// read. The viewer takes files up to 4 GiB; the generator sets what its
+    /// 32031 lines of 32766 characters can hold.
+    std::uint64_t maxBytes = kMaxContourFileBytes;
 };
 
 enum class ReadOutcome {

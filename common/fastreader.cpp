@@ -1,5 +1,6 @@
 #include "fastreader.h"
 
+#include "filewrite.h"
 #include "kdob.h"
 #include "readermessages.h"
 #include "rounding.h"
@@ -554,6 +555,7 @@ struct Chunk {
     std::uint64_t empty = 0, kept = 0, skipped = 0, points = 0;
     std::uint64_t firstPresent[3] = {kNone, kNone, kNone}; ///< first point (in the chunk) giving each coordinate
     Event event = Event::None;
+    bool stop = false; ///< a line where the read stops
     int eventCoordinate = 0;
     std::uint64_t eventKept = 0, eventPoint = 0, eventLine = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> text; ///< offset and length of its first kept lines
@@ -567,6 +569,7 @@ struct Output {
     std::uint32_t* lineNumbers; ///< null when not asked for
     std::uint64_t* starts;      ///< the line index
     std::size_t keepText;
+    bool (*stopAt)(std::string_view);
 };
 
 template <class Cursor>
@@ -595,6 +598,10 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
         if (line.size == 0) {
             ++ck.empty;
             continue;
+        }
+        if (out.stopAt && (!line.text || out.stopAt(std::string_view(line.text, static_cast<std::size_t>(line.size))))) {
+            ck.stop = true;
+            return;
         }
         const std::uint64_t keptIndex = ck.kept++;
         if (ck.text.size() < out.keepText)
@@ -863,7 +870,8 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
     const Output out{{points.X.data(), points.Y.data(), points.Z.data()},
                      pointLines ? numbers.data() : nullptr,
                      index.starts.data(),
-                     settings.keepText};
+                     settings.keepText,
+                     settings.stopAt};
     runParallel(threads, chunkCount, [&](std::size_t k) {
         try {
             src.parse(chunks[k], crlf, out);
@@ -872,6 +880,13 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
         }
     });
 
+    for (const Chunk& ck : chunks) {
+        if (ck.stop) {
+            if (settings.stopped)
+                *settings.stopped = true;
+            return ReadOutcome::Cancelled;
+        }
+    }
     std::uint64_t kept = 0, empty = 0;
     std::size_t eventChunk = chunkCount;
     for (std::size_t k = 0; k < chunkCount; ++k) {
@@ -1009,29 +1024,6 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
     return ReadOutcome::Read;
 }
 
-/// Opens a regular file for reading without blocking on anything else.
-int openRegular(const std::string& path, struct stat& st, std::string& error)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return -1;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? errno : EINVAL;
-        ::close(fd);
-        error = std::strerror(err);
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        error = std::strerror(errno);
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 std::int64_t modifiedNs(const struct stat& st)
 {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -1052,9 +1044,14 @@ ReadOutcome readContourPathFast(Dialogs& dialogs, const std::string& path, const
 {
     struct stat st {};
     std::string error;
-    const int fd = openRegular(path, st, error);
+    const int fd = openRegularForReading(path, st, error);
     if (fd < 0) {
         refuse(dialogs, readmsg::kCannotRead + path + ": " + error);
+        return ReadOutcome::Refused;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > options.maxBytes) {
+        ::close(fd);
+        refuse(dialogs, readmsg::kTooLarge1 + std::to_string(options.maxBytes) + readmsg::kTooLarge2 + path);
         return ReadOutcome::Refused;
     }
     LineIndex index;
@@ -1094,7 +1091,7 @@ std::optional<std::string> indexedLineFromFile(const std::string& path, const Li
         return std::nullopt;
     struct stat st {};
     std::string error;
-    const int fd = openRegular(path, st, error);
+    const int fd = openRegularForReading(path, st, error);
     if (fd < 0)
         return std::nullopt;
     std::optional<std::string> result;

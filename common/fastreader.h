@@ -58,6 +58,12 @@ struct FastReadSettings {
     /// Block of a file read at a time; 0 for the usual 256 KiB. A line
     /// longer than a block is streamed.
     std::size_t blockBytes = 0;
+    /// When given, the read stops at the first line for which it is true
+    /// (trimmed, not empty), or at a line of a file too long for a block:
+    /// nothing is then shown or changed, and *stopped is set (the caller
+    /// reads the file another way).
+    bool (*stopAt)(std::string_view line) = nullptr;
+    bool* stopped = nullptr;
 };
 
 /// readContourBytes with the lines kept as settings say. On a conversion

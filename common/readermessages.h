@@ -35,4 +35,21 @@ inline const std::string kOutOfRange3 = " выходит за пределы ±2
 inline const std::string kFilterContours = "Контуры и программы (*.txt *.prg *.nc)";
 inline const std::string kFilterAll = "Все файлы (*)";
 
+// Files that are not regular files, as the reason after "файл PATH: ", in
+// reading and in writing alike: "это именованный канал (FIFO), а не обычный файл".
+inline const std::string kNotRegular1 = "это ";
+inline const std::string kKindCharDevice = "символьное устройство";
+inline const std::string kKindBlockDevice = "блочное устройство";
+inline const std::string kKindFifo = "именованный канал (FIFO)";
+inline const std::string kKindSocket = "сокет";
+inline const std::string kKindOther = "особый файл";
+inline const std::string kNotRegular2 = ", а не обычный файл";
+// An output that is one of the files the same run reads, as the reason:
+// "это тот же файл, что и входной файл /path/inner.txt".
+inline const std::string kSameAsInput = "это тот же файл, что и входной файл ";
+// A file larger than the reader takes:
+// "Файл больше 1049591808 байт, программа не может его обработать: /path".
+inline const std::string kTooLarge1 = "Файл больше ";
+inline const std::string kTooLarge2 = " байт, программа не может его обработать: ";
+
 } // namespace readmsg

@@ -1,6 +1,7 @@
 // Any bytes, any length: the reader and the normaliser must neither crash,
 // hang nor invoke undefined behaviour, and a read contour is always whole.
 #include "contourreader.h"
+#include "fuzzsupport.h"
 #include "kdob.h"
 
 #include <cmath>
@@ -28,10 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (readContourBytes(dialogs, "fuzz", bytes, o, lines, contour) == ReadOutcome::Read) {
             if (contour.count < 1 || static_cast<std::size_t>(contour.count) != contour.X.size()
                 || contour.X.size() != contour.Y.size() || contour.Y.size() != contour.Z.size())
-                std::abort();
+                fuzzCheckFailed("a read contour is whole", __FILE__, __LINE__);
             for (std::size_t i = 0; i < contour.X.size(); ++i)
-                if (!std::isfinite(contour.X[i]) || !std::isfinite(contour.Y[i]) || !std::isfinite(contour.Z[i]))
-                    std::abort();
+                FUZZ_CHECK(std::isfinite(contour.X[i]) && std::isfinite(contour.Y[i]) && std::isfinite(contour.Z[i]));
         }
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "dialogs.h"
+#include "filewrite.h"
 #include "messages.h"
 #include "obrabotka.h"
 #include "parameters.h"
@@ -9,7 +10,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <limits>
 #include <ostream>
+#include <system_error>
 
 namespace {
 
@@ -74,6 +78,11 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& args, 
     }
     if (a.help)
         return std::nullopt;
+    for (int i = 0; i < ParObr::kCount; ++i)
+        if (a.values[i] && !parseLength(*a.values[i]))
+            return msg::kCliBadNumber1 + kValueOptions[i] + msg::kCliBadNumber2 + *a.values[i];
+    if (a.program == "-" && a.exportFile == "-")
+        return msg::kCliBothStandardOutput;
     if (!a.outer)
         return msg::kCliMissingOption + "--outer";
     if (!a.inner)
@@ -81,6 +90,51 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& args, 
     if (!a.program)
         return msg::kCliMissingOption + "--program";
     return std::nullopt;
+}
+
+/// Whether a box reports an error: the critical style, or a title that
+/// names an error or a broken limit. Information for the user, the
+/// warnings about parameter limits and the questions do not.
+bool reportsError(MessageStyle style, const std::string& title)
+{
+    if (style == MessageStyle::Error)
+        return true;
+    for (const std::string* t : {&msg::kTitleFix, &msg::kTitleBadInput, &msg::kTitleBoundary, &msg::kTitleProgramFault,
+                                 &msg::kTitleProgramFaultNoMark, &msg::kTitleErrorMessage, &msg::kTitleProgramError,
+                                 &msg::kTitleBadWork, &msg::kTitleWriteFailed})
+        if (title == *t)
+            return true;
+    return false;
+}
+
+/// The command-line dialogs, remembering whether an error was reported.
+class CliDialogs : public CommandLineDialogs {
+public:
+    using CommandLineDialogs::CommandLineDialogs;
+    bool errorShown = false;
+
+    Answer message(const std::string& text, MessageStyle style, const std::string& title = {}) override
+    {
+        if (reportsError(style, title))
+            errorShown = true;
+        return CommandLineDialogs::message(text, style, title);
+    }
+};
+
+/// Whether two names of files to be written name one file, also when
+/// neither exists yet.
+bool sameOutput(const std::string& a, const std::string& b)
+{
+    const auto ia = identifyFile(a);
+    const auto ib = identifyFile(b);
+    if (ia && ib)
+        return ia->device == ib->device && ia->inode == ib->inode;
+    if (ia || ib)
+        return false;
+    std::error_code ea, eb;
+    const auto ca = std::filesystem::weakly_canonical(a, ea);
+    const auto cb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && ca == cb;
 }
 
 } // namespace
@@ -113,8 +167,21 @@ std::optional<double> parseLength(std::string_view text)
     double value = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
                                            std::chars_format::fixed);
-    if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value))
+    if (ec == std::errc::result_out_of_range) {
+        // Too large with a digit other than 0 before the separator, else too
+        // small to tell from zero.
+        bool large = false;
+        for (char c : number) {
+            if (c == '.')
+                break;
+            large = large || (c >= '1' && c <= '9');
+        }
+        value = large ? std::numeric_limits<double>::infinity() : 0.0;
+        if (number[0] == '-')
+            value = -value;
+    } else if (ec != std::errc() || end != number.data() + number.size()) {
         return std::nullopt;
+    }
     return value + 0.0; // no negative zero
 }
 
@@ -130,8 +197,33 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitWritten;
     }
 
-    CommandLineDialogs dialogs(msg::kProgramName, err);
+    CliDialogs dialogs(msg::kProgramName, err);
     Obrabotka obr;
+    obr.standardOutput = &out;
+
+    // The files to be written are checked before anything is read or
+    // written: no device or FIFO, none of the inputs, not one file twice.
+    {
+        WriteOptions inputs;
+        for (const auto* in : {&a.outer, &a.inner, &a.params})
+            if (*in)
+                if (const auto id = identifyFile(**in))
+                    inputs.inputs.push_back(*id);
+        auto refuse = [&](const std::string& path, const std::string& reason) {
+            dialogs.message(msg::kWriteFailed + path + msg::kWriteFailedReason + reason, MessageStyle::Error,
+                            msg::kTitleWriteFailed);
+            return kExitRefused;
+        };
+        for (const auto* output : {&a.exportFile, &a.program}) {
+            if (!*output || **output == "-")
+                continue;
+            if (const auto refusal = outputRefusal(**output, inputs))
+                return refuse(**output, *refusal);
+        }
+        if (a.exportFile && *a.exportFile != "-" && *a.program != "-" && sameOutput(*a.exportFile, *a.program))
+            return refuse(*a.program, msg::kCliSameAsExport + *a.exportFile);
+    }
+
     // The defaults, then the parameter file, then the single options. A file
     // that cannot be read whole stops the run: a program from half-read
     // parameters would be worse than none.
@@ -142,16 +234,21 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             dialogs.message(msg::kCliParamsMissing + *a.params, MessageStyle::Plain);
         if (load != ParamLoad::Loaded)
             return kExitRefused;
+        obr.paramFile = identifyFile(*a.params);
     }
     for (int i = 0; i < ParObr::kCount; ++i) {
         if (!a.values[i])
             continue;
-        const std::optional<double> value = parseLength(*a.values[i]);
-        if (!value || *value < parameterLimit(i)) {
+        const double value = *parseLength(*a.values[i]); // the syntax was checked with the arguments
+        if (value < parameterLimit(i)) {
             dialogs.message(parameterLimitMessage(i), MessageStyle::Information, msg::kTitleUserWarning);
             return kExitRefused;
         }
-        obr.par[i] = *value;
+        if (value > kMaxParameter) {
+            dialogs.message(msg::kLimitMax, MessageStyle::Information, msg::kTitleUserWarning);
+            return kExitRefused;
+        }
+        obr.par[i] = value;
     }
 
     dialogs.files = {*a.outer, *a.inner};
@@ -168,6 +265,12 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitRefused;
     if (!obr.VychPro(dialogs))
         return kExitRefused;
-    out << msg::kCliWritten << *a.program << msg::kCliWrittenFrames << obr.Nok << '\n';
+    // Standard output that carries a file takes nothing else.
+    if (*a.program != "-" && a.exportFile != "-")
+        out << msg::kCliWritten << *a.program << msg::kCliWrittenFrames << obr.Nok << '\n';
+    if (dialogs.errorShown) {
+        dialogs.message(msg::kCliWrittenWithErrors, MessageStyle::Plain);
+        return kExitWrittenWithErrors;
+    }
     return kExitWritten;
 }

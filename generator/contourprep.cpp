@@ -5,6 +5,7 @@
 
 #include "contourcheck.h"
 #include "contourreader.h"
+#include "kdob.h"
 #include "messages.h"
 #include "programfile.h"
 
@@ -15,6 +16,9 @@ namespace {
 /// Most lines a contour file may have: the lines array of 16-bit count grows
 /// in steps of 1000 and must stay within 32767.
 constexpr std::int64_t kMaxContourLines = 32031;
+/// Most bytes a contour file may hold: its lines at their longest, 32766
+/// characters and CR LF.
+constexpr std::uint64_t kMaxContourBytes = std::uint64_t(kMaxContourLines) * (kMaxLineLength + 2);
 
 /// Height of the approach and retract points of the export above the ends of
 /// the corrected contour, mm.
@@ -22,7 +26,7 @@ constexpr double kExportLift = 60;
 
 /// Asks whether to save the corrected contour and saves it on request.
 /// True when the work step goes on: the answer was No or the file was written.
-bool exportCorrectedContour(Dialogs& dialogs, const Contour& V)
+bool exportCorrectedContour(Dialogs& dialogs, const Contour& V, const WriteOptions& output)
 {
     if (!dialogs.ask(msg::kExportQuestion, msg::kTitleQuestion))
         return true;
@@ -44,16 +48,29 @@ bool exportCorrectedContour(Dialogs& dialogs, const Contour& V)
     std::vector<std::string> lines;
     if (!formatProgram(dialogs, X, Y, Z, lines))
         return false;
-    return writeProgramFile(dialogs, lines) == WriteOutcome::Written;
+    return writeProgramFile(dialogs, lines, output) == WriteOutcome::Written;
 }
 
 } // namespace
 
+WriteOptions Obrabotka::writeOptions() const
+{
+    WriteOptions o;
+    for (const auto* file : {&fileN, &fileV, &paramFile})
+        if (*file)
+            o.inputs.push_back(**file);
+    o.standardOutput = standardOutput;
+    return o;
+}
+
 void Obrabotka::ShFno1(Dialogs& dialogs)
 {
-    const ContourReadOptions options{msg::kOuterEmptyLines, msg::kOuterFormed, kMaxContourLines, true};
-    if (readContourFile(dialogs, options, StrN, N) != ReadOutcome::Read)
+    const ContourReadOptions options{msg::kOuterEmptyLines, msg::kOuterFormed, kMaxContourLines, true,
+                                     kMaxContourBytes};
+    const std::string path = dialogs.chooseFile();
+    if (path.empty() || readContourPath(dialogs, path, options, StrN, N) != ReadOutcome::Read)
         return;
+    fileN = identifyFile(path);
 
     double runMax = 0;
     double runMin = 0;
@@ -72,9 +89,12 @@ void Obrabotka::ShFno2(Dialogs& dialogs)
         dialogs.message(msg::kBadCorrectionParameters, MessageStyle::Error, msg::kTitleBadInput);
         return;
     }
-    const ContourReadOptions options{msg::kInnerEmptyLines, msg::kInnerFormed, kMaxContourLines, true};
-    if (readContourFile(dialogs, options, StrV, V) != ReadOutcome::Read)
+    const ContourReadOptions options{msg::kInnerEmptyLines, msg::kInnerFormed, kMaxContourLines, true,
+                                     kMaxContourBytes};
+    const std::string path = dialogs.chooseFile();
+    if (path.empty() || readContourPath(dialogs, path, options, StrV, V) != ReadOutcome::Read)
         return;
+    fileV = identifyFile(path);
 
     // The limits of the trace are fixed after the scan even when the extremes
     // then refuse the contour.
@@ -95,7 +115,7 @@ void Obrabotka::ShFno2(Dialogs& dialogs)
     }
     VrZmin = V.Z[check.lastMinPoint - 1];
 
-    if (!exportCorrectedContour(dialogs, V))
+    if (!exportCorrectedContour(dialogs, V, writeOptions()))
         return;
 
     shFno2Enabled = false;

@@ -168,6 +168,7 @@ void FormObrab::Form_Load()
     editor_.Sost = kSostIncrease;
     editor_.pereborCaption = msg::kIncrease;
     Загрузить_параметры(paramFile_.readPath, obr_.par, editor_.sohrEnabled, *dialogs_);
+    obr_.paramFile = identifyFile(paramFile_.readPath); // no program or export may replace it
     editor_.Обновление_кнопок();
     showState();
 }

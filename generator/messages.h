@@ -172,6 +172,25 @@ inline const std::string kCliUnknownOption = "неизвестный парам�
 inline const std::string kCliMissingValue = "нет значения у параметра ";
 inline const std::string kCliRepeated = "параметр задан дважды: ";
 inline const std::string kCliMissingOption = "не задан параметр ";
+// A value that is no plain decimal number: "значение параметра --step не является десятичным числом: 1e5".
+inline const std::string kCliBadNumber1 = "значение параметра ";
+inline const std::string kCliBadNumber2 = " не является десятичным числом: ";
+inline const std::string kCliBothStandardOutput = "--program и --export не могут оба писать в стандартный вывод (-)";
+// The program named as the same file as the export, as the reason after
+// "Не удалось записать файл PATH: " (kTitleWriteFailed).
+inline const std::string kCliSameAsExport = "это тот же файл, что и файл преобразованного контура (--export) ";
+// After a program written while error messages were shown (status 3).
+inline const std::string kCliWrittenWithErrors =
+    "Программа обработки записана, но при её вычислении были сообщения об ошибках: проверьте их.";
+// One bare file name, as a file manager passes it; the window opens all the same.
+inline const std::string kCliBareFile1 = "korvel: файл ";
+inline const std::string kCliBareFile2 =
+    " не считан: в окне файлы выбираются его кнопками, а работе без окна нужны --outer, --inner и --program "
+    "(korvel --help)";
+// The window without a display, one line on standard error (status 1).
+inline const std::string kCliNoDisplay =
+    "korvel: окну нужен графический дисплей, а подключиться к нему не удалось; работа без окна описана в "
+    "korvel --help";
 inline const std::string kCliUsage =
     "Использование:\n"
     "  korvel\n"
@@ -202,15 +221,20 @@ inline const std::string kCliHelp =
     "  --help                   эта справка\n"
     "\n"
     "Параметры берутся по умолчанию, затем из файла --params, затем из отдельных параметров.\n"
-    "Число пишется с точкой или с запятой. Файл параметров, который не прочитан целиком, и\n"
-    "значение меньше допустимого останавливают работу.\n"
+    "Число пишется цифрами с точкой или с запятой (\"0,5\", \"-3\", \"2.25\"); иное - ошибка в\n"
+    "командной строке. Файл параметров, который не прочитан целиком, и значение меньше\n"
+    "допустимого или больше 214748364,7 останавливают работу.\n"
+    "\n"
+    "Файл \"-\" у --program и --export - стандартный вывод. Символическая ссылка заменяет файл,\n"
+    "на который указывает. Устройство, канал и входной файл той же работы не заменяются.\n"
     "\n"
     "Каждое сообщение выводится одной строкой в поток ошибок: заголовок, \": \", текст\n"
     "(заголовок \"Korvel\", если у сообщения его нет). На вопрос о сохранении преобразованного\n"
     "контура ответ \"Да\", если задан --export, иначе \"Нет\". После записи программы в поток\n"
-    "вывода выводится строка с именем файла и числом кадров.\n"
+    "вывода выводится строка с именем файла и числом кадров (если ни один файл не \"-\").\n"
     "\n"
     "Код завершения: 0 - программа записана; 1 - работа остановлена отказом, ошибкой или\n"
-    "отменой; 2 - ошибка в командной строке.\n";
+    "отменой (и окно без дисплея); 2 - ошибка в командной строке; 3 - программа записана, но\n"
+    "при вычислении были сообщения об ошибках: проверьте сообщения.\n";
 
 } // namespace msg

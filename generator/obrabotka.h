@@ -2,9 +2,12 @@
 
 #include "contour.h"
 #include "dialogs.h"
+#include "filewrite.h"
 #include "parobr.h"
 
 #include <cstdint>
+#include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,15 @@ public:
     std::vector<double> MasPX, MasPY, MasPZ;
     std::int16_t Nok = 0;
     std::vector<std::string> StrP;
+
+    // The files this run has read (file no. 1, file no. 2 and the parameter
+    // file), which neither the program nor the export may replace.
+    std::optional<FileIdentity> fileN, fileV, paramFile;
+    /// Where the file name "-" writes the program or the export: standard
+    /// output of the command-line mode; the window leaves it null.
+    std::ostream* standardOutput = nullptr;
+    /// The checks and destinations of the files written.
+    WriteOptions writeOptions() const;
 
     // Enabled states of the three work buttons.
     bool shFno1Enabled = true;

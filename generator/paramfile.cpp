@@ -81,7 +81,9 @@ ParamLoad Загрузить_параметры(const std::string& path, ParObr&
 
     std::string bytes;
     std::string error;
-    if (!readWholeFile(path, bytes, error)) {
+    // One byte more than the file's size tells a longer file, which is read
+    // as its first 58 bytes.
+    if (!readWholeFile(path, bytes, error, kParamFileSize + 1)) {
         dialogs.message(msg::kParamReadFailed + path + msg::kParamFailedReason + error, MessageStyle::Plain);
         return ParamLoad::Failed;
     }

@@ -96,7 +96,7 @@ bool formatProgram(Dialogs& dialogs, std::vector<double>& X, std::vector<double>
     return true;
 }
 
-WriteOutcome writeProgramFile(Dialogs& dialogs, const std::vector<std::string>& lines)
+WriteOutcome writeProgramFile(Dialogs& dialogs, const std::vector<std::string>& lines, const WriteOptions& output)
 {
     const std::string path = dialogs.chooseFile();
     if (path.empty())
@@ -113,7 +113,7 @@ WriteOutcome writeProgramFile(Dialogs& dialogs, const std::vector<std::string>& 
     }
 
     std::string error;
-    if (!replaceFile(path, bytes, error)) {
+    if (!writeFile(path, bytes, output, error)) {
         dialogs.message(msg::kWriteFailed + path + msg::kWriteFailedReason + error, MessageStyle::Error,
                         msg::kTitleWriteFailed);
         return WriteOutcome::Failed;

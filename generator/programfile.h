@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs.h"
+#include "filewrite.h"
 
 #include <string>
 #include <vector>
@@ -18,5 +19,8 @@ enum class WriteOutcome { Written, Cancelled, Failed };
 
 /// Asks for a file name and writes the lines, each followed by CR LF,
 /// replacing an existing file. Cancel writes nothing and shows nothing; a
-/// failed write gets an error box with the system's description and the path.
-WriteOutcome writeProgramFile(Dialogs& dialogs, const std::vector<std::string>& lines);
+/// failed write gets an error box with the reason and the path. A file that is
+/// not a regular file, or one of output.inputs, is refused the same way and
+/// left as it is.
+WriteOutcome writeProgramFile(Dialogs& dialogs, const std::vector<std::string>& lines,
+                              const WriteOptions& output = {});

@@ -206,5 +206,5 @@ bool Obrabotka::VychPro(Dialogs& dialogs)
                             roundedText(Vpro),
                         MessageStyle::Information, msg::kTitleBadWork);
 
-    return writeProgramFile(dialogs, StrP) == WriteOutcome::Written;
+    return writeProgramFile(dialogs, StrP, writeOptions()) == WriteOutcome::Written;
 }

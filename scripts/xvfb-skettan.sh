@@ -14,7 +14,12 @@
 # 03-xz, 04-yz and 05-xy (the projection button's captions), 06-animated
 # (after a complete animated drawing) and 07-repainted (the same after the
 # window was covered and uncovered; the two must be equal), 08-text (the
-# text display). The window's geometry and the comparison go to standard
+# text display), 09-reloaded (the program computed anew with a coarser step
+# and read again by itself), 10-refused (the whole screen after the program
+# was overwritten with a bad line: the old picture stays, the title says
+# why), 11-help (the box of F1), 12-dropped (the example's files dragged
+# onto a new, empty window) and 13-replaced (a coarser program dropped over
+# file no. 2); the drops need the drag source built with the tests. The window's geometry and the comparison go to standard
 # output; the exit status is 1 when the animated drawing and the repaint
 # differ.
 set -eu
@@ -113,5 +118,64 @@ xdotool mousemove $((wx + 300)) $((wy + 200)) click --repeat 2 --delay 80 1
 sleep 0.5
 click 684 68               # "Без текста"
 shot 08-text
+
+# Korvel computes the program anew with a coarser step: Skettan reads it again.
+"$build/generator/korvel" --outer "$root/examples/outer.txt" --inner "$root/examples/inner.txt" \
+    --step 6 --program "$out/program.txt" >/dev/null 2>&1
+sleep 1
+shot 09-reloaded
+# A program that cannot be read: the old one stays, the title says why.
+printf 'N1 X1 Y1 Z1\r\nN2 X2 Y-\r\n' >"$out/program.txt"
+sleep 1
+import -window root "$out/10-refused.png"
+xprop -id "$win" _NET_WM_NAME | sed 's/^[^=]*= /title: /'
+xdotool key F1
+sleep 0.5
+import -window root "$out/11-help.png"
+xdotool key Return
+sleep 0.3
+
+# Drag and drop, with the drag source of the tests playing the file manager:
+# both files onto an empty window, then a coarser program over file no. 2.
+source=$build/viewer/tests/skettan_drag_source
+if [ -x "$source" ]; then
+    kill "${pids%% *}" 2>/dev/null || true   # the first Skettan
+    "$build/generator/korvel" --outer "$root/examples/outer.txt" --inner "$root/examples/inner.txt" \
+        --program "$out/program.txt" >/dev/null 2>&1
+    "$build/generator/korvel" --outer "$root/examples/outer.txt" --inner "$root/examples/inner.txt" \
+        --step 6 --program "$out/program-coarse.txt" >/dev/null 2>&1
+    sleep 0.5
+    "$build/viewer/skettan" >/dev/null 2>&1 &
+    pids="$! $pids"
+    sleep 1.5
+    win=$(xdotool search --name "^Рисование непрерывного контура из файла$" 2>/dev/null | head -n 1)
+    eval "$(geometry)"
+    wx=$X wy=$Y
+    drag() {
+        "$source" "$@" >/dev/null 2>&1 &
+        local src=$!
+        sleep 1
+        xdotool mousemove 70 70 mousedown 1
+        for _ in 1 2 3 4 5 6 7 8; do
+            xdotool mousemove_relative 50 40
+            sleep 0.1
+        done
+        xdotool mousemove $((wx + 300)) $((wy + 200))
+        sleep 0.3
+        xdotool mouseup 1
+        sleep 1
+        kill "$src" 2>/dev/null || true
+    }
+    drag "$root/examples/outer.txt" "$out/program.txt"
+    xdotool key Return   # the empty line of file no. 1
+    sleep 0.5
+    xdotool key Return   # and of file no. 2
+    sleep 0.5
+    shot 12-dropped
+    drag "$out/program-coarse.txt"
+    xdotool key Return
+    sleep 0.5
+    shot 13-replaced
+fi
 echo "pictures in $out"
 [ "$differ" = 0 ]

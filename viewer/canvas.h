@@ -16,6 +16,9 @@ struct Rgb {
 inline constexpr Rgb kColourGrid{0, 100, 0};
 inline constexpr Rgb kColourFile1{255, 0, 0};
 inline constexpr Rgb kColourFile2{0, 150, 255};
+/// Rapid moves of G-code programs: the file's hue at half intensity.
+inline constexpr Rgb kColourRapid1{128, 0, 0};
+inline constexpr Rgb kColourRapid2{0, 75, 128};
 inline constexpr Rgb kColourText{128, 255, 128};
 inline constexpr Rgb kColourBackground{0, 0, 0};
 /// The mark of the point that a readout names (drawn on the screen only).

@@ -1,7 +1,10 @@
 #include "loader.h"
 
 #include "fastreader.h"
+#include "filewrite.h"
+#include "gcode.h"
 #include "messages.h"
+#include "kdob.h"
 #include "prorisovka.h"
 #include "readermessages.h"
 
@@ -37,21 +40,57 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
     if (chosen.empty())
         return ReadOutcome::Cancelled;
     ++s.Chteniya; // whatever the outcome, the file's arrays may change
-    // Only the lines that the text display can show are kept as text; the
-    // others are found again in the file through the index. The file is read
-    // in blocks, never held whole beside the points.
+    std::vector<std::uint8_t>& kinds = file == 1 ? s.Kind1 : s.Kind2;
     LineIndex& index = file == 1 ? s.Index1 : s.Index2;
-    KeptLines kept;
-    kept.first = std::move(lines);
-    kept.count = lineCount;
-    kept.index = std::move(index);
-    FastReadSettings settings;
-    settings.keepText = kTextLinesShown;
-    const ReadOutcome outcome = readContourPathFast(dialogs, chosen, options, settings, kept, points, &pointLines);
-    // Lines stay as the read left them, also after a conversion error.
-    lines = std::move(kept.first);
-    index = std::move(kept.index);
-    lineCount = static_cast<std::int32_t>(std::clamp<std::int64_t>(kept.count, 0, INT32_MAX));
+    // A contour file or program is read in blocks, never held whole beside
+    // the points, and only the lines that the text display can show are kept
+    // as text; the others are found again in the file through the index. The
+    // read stops, before it has shown or changed anything, at the first line
+    // of G-code (and at a line too long for its blocks): such a file is read
+    // whole below.
+    auto readContour = [&](bool stopAtGcode) {
+        KeptLines kept;
+        kept.first = std::move(lines);
+        kept.count = lineCount;
+        kept.index = std::move(index);
+        FastReadSettings settings;
+        settings.keepText = kTextLinesShown;
+        bool stopped = false;
+        if (stopAtGcode) {
+            settings.stopAt = gcode::isGcodeLine;
+            settings.stopped = &stopped;
+        }
+        const double* before = points.X.data();
+        const ReadOutcome outcome = readContourPathFast(dialogs, chosen, options, settings, kept, points, &pointLines);
+        // Lines stay as the read left them, also after a conversion error.
+        lines = std::move(kept.first);
+        index = std::move(kept.index);
+        lineCount = static_cast<std::int32_t>(std::clamp<std::int64_t>(kept.count, 0, INT32_MAX));
+        // Its points have no kinds: all draw in the file's colour.
+        if (outcome == ReadOutcome::Read || points.X.data() != before)
+            kinds.clear();
+        return stopped ? std::optional<ReadOutcome>() : std::optional<ReadOutcome>(outcome);
+    };
+    std::optional<ReadOutcome> read = readContour(true);
+    if (!read) {
+        std::string bytes;
+        std::string error;
+        if (!readWholeFile(chosen, bytes, error)) {
+            dialogs.message(readmsg::kCannotRead + chosen + ": " + error, MessageStyle::Error, readmsg::kTitleRefused);
+            return ReadOutcome::Refused;
+        }
+        if (gcode::isGcodeText(bytes)) {
+            const double* before = points.X.data();
+            read = gcode::readBytes(dialogs, chosen, bytes, options, lines, points, pointLines, kinds);
+            lineCount = static_cast<std::int32_t>(lines.size());
+            if (*read == ReadOutcome::Read || points.X.data() != before)
+                index.clear();
+        } else {
+            bytes = std::string();
+            read = readContour(false);
+        }
+    }
+    const ReadOutcome outcome = *read;
     if (outcome != ReadOutcome::Read)
         return outcome;
     if (points.count < 1 || points.X.size() < static_cast<std::size_t>(points.count)) {
@@ -70,6 +109,7 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
 
 std::string pointLineText(const ViewState& s, int file, std::uint32_t line)
 {
+    const TextLines& lines = file == 1 ? s.Str1 : s.Str2;
     const std::vector<std::uint32_t>& numbers = file == 1 ? s.Line1 : s.Line2;
     const std::size_t points = std::min(numbers.size(), static_cast<std::size_t>(std::max(file == 1 ? s.KolSt1 : s.KolSt2, 0)));
     // The point of that line: the line numbers grow with the points.
@@ -77,9 +117,22 @@ std::string pointLineText(const ViewState& s, int file, std::uint32_t line)
     const auto it = std::lower_bound(numbers.begin(), end, line);
     if (it == end || *it != line)
         return {};
+    const auto point = static_cast<std::size_t>(it - numbers.begin());
+    const std::vector<std::uint8_t>& kinds = file == 1 ? s.Kind1 : s.Kind2;
+    if (!kinds.empty()) {
+        // A G-code program: its lines are read again, counting their points,
+        // up to the line that gave this one.
+        gcode::Reader counter(0, true);
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            counter.line(lines[j], 1);
+            if (counter.pointCount() > point)
+                return std::string(lines[j]);
+        }
+        return {};
+    }
+    // Read back from the file; nothing when it has changed since.
     const LineIndex& index = file == 1 ? s.Index1 : s.Index2;
     if (index.path.empty())
         return {};
-    // Read back from the file; nothing when it has changed since.
     return indexedLineFromFile(index.path, index, line).value_or(std::string());
 }

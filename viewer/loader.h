@@ -15,6 +15,8 @@ ContourReadOptions viewerReadOptions(int file);
 /// takes the path given, reads it into the file's lines and points and, on
 /// success, advances Ns (and for file no. 1 sets Otob to 1). A file that
 /// yields no point is refused with a message and does not count as read.
+/// A G-code program (a line beginning with a G or M word) reads as G-code,
+/// with the kind of every point; every other file exactly as a contour file.
 /// Returns Read only when the file now counts as read.
 ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string* path = nullptr);
 

@@ -60,38 +60,38 @@ void PointIndex::update(const ViewState& s, const DrawnView& drawn, int width, i
     rows_ = static_cast<int>(std::ceil(height / cell));
     const auto cells = static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_);
 
-    // Two passes: the cell of every point inside the area, then the points
-    // sorted into their cells in the order they are drawn.
-    std::vector<std::uint32_t> cellOf;
-    std::vector<Entry> placed;
+    // Two passes over the points, projecting each twice rather than keeping
+    // a second copy of a million positions: the count of every cell, then
+    // the points sorted into their cells in the order they are drawn.
     const int files = drawn.Ns == 3 ? 2 : drawn.Ns == 2 ? 1 : 0;
-    for (int file = 1; file <= files; ++file) {
-        const Contour& c = file == 1 ? s.Mas1 : s.Mas2;
-        const std::int32_t n = drawablePoints(s, file);
-        for (std::int32_t i = 0; i < n; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            double h, v;
-            project(c.X[k], c.Y[k], c.Z[k], h, v);
-            const double x = (h - left) / (right - left) * width;
-            const double y = (v - top) / (bottom - top) * height;
-            if (!(x >= 0 && x < width && y >= 0 && y < height))
-                continue;
-            const int cx = std::min(static_cast<int>(x / cell), cols_ - 1);
-            const int cy = std::min(static_cast<int>(y / cell), rows_ - 1);
-            cellOf.push_back(static_cast<std::uint32_t>(cy * cols_ + cx));
-            placed.push_back({static_cast<float>(x), static_cast<float>(y),
-                              static_cast<std::uint32_t>(i) | (file == 2 ? kFile2Bit : 0)});
+    auto eachPoint = [&](auto&& place) {
+        for (int file = 1; file <= files; ++file) {
+            const Contour& c = file == 1 ? s.Mas1 : s.Mas2;
+            const std::int32_t n = drawablePoints(s, file);
+            for (std::int32_t i = 0; i < n; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                double h, v;
+                project(c.X[k], c.Y[k], c.Z[k], h, v);
+                const double x = (h - left) / (right - left) * width;
+                const double y = (v - top) / (bottom - top) * height;
+                if (!(x >= 0 && x < width && y >= 0 && y < height))
+                    continue;
+                const int cx = std::min(static_cast<int>(x / cell), cols_ - 1);
+                const int cy = std::min(static_cast<int>(y / cell), rows_ - 1);
+                place(static_cast<std::size_t>(cy * cols_ + cx),
+                      Entry{static_cast<float>(x), static_cast<float>(y),
+                            static_cast<std::uint32_t>(i) | (file == 2 ? kFile2Bit : 0)});
+            }
         }
-    }
+    };
     cellStart_.assign(cells + 1, 0);
-    for (std::uint32_t c : cellOf)
-        ++cellStart_[c + 1];
+    eachPoint([&](std::size_t c, const Entry&) { ++cellStart_[c + 1]; });
     for (std::size_t c = 0; c < cells; ++c)
         cellStart_[c + 1] += cellStart_[c];
-    entries_.resize(placed.size());
+    entries_.resize(cellStart_[cells]);
     std::vector<std::uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (std::size_t k = 0; k < placed.size(); ++k)
-        entries_[fill[cellOf[k]]++] = placed[k];
+    eachPoint([&](std::size_t c, const Entry& e) { entries_[fill[c]++] = e; });
+    entries_.shrink_to_fit();
 }
 
 std::optional<NearPoint> PointIndex::nearest(double x, double y, double radius) const

@@ -20,7 +20,29 @@ void segment(const Contour& c, const ViewProjection& p, Canvas& canvas, std::int
     canvas.line(h1, v1, h2, v2, colour);
 }
 
-Rgb colourOf(int file) { return file == 1 ? kColourFile1 : kColourFile2; }
+/// The kinds of a file's points when there is one for each point drawn
+/// (G-code programs), else nullptr: all its segments take the file's colour.
+const std::vector<std::uint8_t>* kindsOf(const ViewState& s, int file, std::size_t points)
+{
+    const std::vector<std::uint8_t>& k = file == 1 ? s.Kind1 : s.Kind2;
+    return k.size() >= points && !k.empty() ? &k : nullptr;
+}
+
+/// The colour of a file's segments: rapid moves of a G-code program in the
+/// file's hue at half intensity.
+Rgb colourOf(int file, bool rapid)
+{
+    if (file == 1)
+        return rapid ? kColourRapid1 : kColourFile1;
+    return rapid ? kColourRapid2 : kColourFile2;
+}
+
+/// The colour of the segment that ends at point k (0-based).
+Rgb colourOf(const ViewState& s, int file, std::int32_t k)
+{
+    const std::vector<std::uint8_t>& kinds = file == 1 ? s.Kind1 : s.Kind2;
+    return colourOf(file, k >= 0 && static_cast<std::size_t>(k) < kinds.size() && kinds[static_cast<std::size_t>(k)] == 1);
+}
 
 /// The small cross of the 3D view in the lower left corner: a line in the
 /// grid colour from one centre along each model axis and its letter in the
@@ -87,7 +109,7 @@ void drawFrame(const ViewState& s, Canvas& canvas)
 
 void drawSegment(const ViewState& s, Canvas& canvas, int file, std::int32_t i)
 {
-    segment(contourOf(s, file), ViewProjection(s), canvas, i, colourOf(file));
+    segment(contourOf(s, file), ViewProjection(s), canvas, i, colourOf(s, file, i - 1));
 }
 
 void drawText(const ViewState& s, Canvas& canvas)
@@ -104,17 +126,31 @@ void drawContour(const ViewState& s, Canvas& canvas, int file)
 {
     const Contour& c = contourOf(s, file);
     const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(drawablePoints(s, file), 0));
-    const Rgb colour = colourOf(file);
+    const std::vector<std::uint8_t>* kinds = kindsOf(s, file, n);
     const ViewProjection project(s);
     // The segments from point 1 to point n in blocks that share their end
-    // points, so that the canvas sees every segment once and in order.
+    // points, so that the canvas sees every segment once and in order; a
+    // G-code program's in runs of one kind, each in its colour.
     constexpr std::size_t kBlock = 4096;
     double h[kBlock], v[kBlock];
-    for (std::size_t start = 0; start + 1 < n; start += kBlock - 1) {
-        const std::size_t m = std::min(kBlock, n - start);
-        for (std::size_t k = 0; k < m; ++k)
-            project(c.X[start + k], c.Y[start + k], c.Z[start + k], h[k], v[k]);
-        canvas.polyline(h, v, m, colour);
+    for (std::size_t first = 0; first + 1 < n;) {
+        std::size_t last = n - 1;
+        bool rapid = false;
+        if (kinds) {
+            const std::uint8_t kind = (*kinds)[first + 1];
+            rapid = kind == 1;
+            last = first + 1;
+            while (last + 1 < n && (*kinds)[last + 1] == kind)
+                ++last;
+        }
+        const Rgb colour = colourOf(file, rapid);
+        for (std::size_t start = first; start < last; start += kBlock - 1) {
+            const std::size_t m = std::min(kBlock, last - start + 1);
+            for (std::size_t k = 0; k < m; ++k)
+                project(c.X[start + k], c.Y[start + k], c.Z[start + k], h[k], v[k]);
+            canvas.polyline(h, v, m, colour);
+        }
+        first = last;
     }
 }
 

@@ -7,10 +7,16 @@
 #include "projection.h"
 #include "prorisovka.h"
 #include "russian.h"
+#include "startupguard.h"
 #include "vidrel.h"
+#include "windowstart.h"
+
+#include "filewrite.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QTimer>
 
 #include <charconv>
@@ -43,6 +49,10 @@ bool parseAngles(const std::string& v, double& az, double& el)
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args)
 {
     CommandLine cl;
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        cl.help = true;
+        return cl;
+    }
     std::size_t i = 0;
     if (!args.empty() && args[0] == "--png") {
         cl.png = true;
@@ -95,6 +105,20 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
 
 int writePng(const CommandLine& cl, Dialogs& dialogs)
 {
+    auto writeFailed = [&](const std::string& reason) {
+        dialogs.message(vmsg::kPngWriteFailed + cl.out + vmsg::kPngWriteFailedReason + reason, MessageStyle::Error,
+                        vmsg::kTitleWriteFailed);
+        return 1;
+    };
+    // The picture may replace none of the files it is drawn from; this and
+    // an output that is no regular file are told before anything is read.
+    WriteOptions output;
+    for (const std::string& f : cl.files)
+        if (const auto id = identifyFile(f))
+            output.inputs.push_back(*id);
+    if (const auto refusal = outputRefusal(cl.out, output))
+        return writeFailed(*refusal);
+
     ViewState s;
     s.nachalo(kRisWidth, kRisHeight);
     for (std::size_t k = 0; k < cl.files.size(); ++k)
@@ -112,35 +136,57 @@ int writePng(const CommandLine& cl, Dialogs& dialogs)
         ImageCanvas canvas(image);
         Prorisovka(s, canvas);
     }
-    if (!image.save(QString::fromStdString(cl.out), "PNG")) {
-        dialogs.message(vmsg::kPngWriteFailed + cl.out, MessageStyle::Error);
-        return 1;
+    // Encoded in memory, then written the one safe way.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(image))
+            return writeFailed(vmsg::kPngEncodeFailed);
     }
+    std::string error;
+    if (!writeFile(cl.out, std::string_view(png.constData(), std::size_t(png.size())), output, error))
+        return writeFailed(error);
     return 0;
 }
 
 int runSkettan(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> all(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Qt's own options belong to the window's application.
+    const std::vector<std::string> args = withoutQtOptions(all);
     CommandLineDialogs errors(vmsg::kProgramName, std::cerr);
     const std::optional<CommandLine> cl = parseCommandLine(args);
     if (!cl) {
         errors.message(vmsg::kUsage, MessageStyle::Error, vmsg::kTitleUsage);
         return 2;
     }
+    if (cl->help) {
+        std::cout << vmsg::kUsage << '\n' << vmsg::kHelp;
+        return 0;
+    }
     if (cl->png) {
         // No display needed: the picture is drawn into an image. Standard
         // error carries only the program's own "title: text" lines; the
         // platform's notes (such as a missing runtime folder) are dropped.
+        // Qt's options have nothing to do here and are not passed on.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
             if (type == QtCriticalMsg || type == QtFatalMsg)
                 std::cerr << vmsg::kProgramName << ": " << text.toStdString() << std::endl;
         });
-        QGuiApplication app(argc, argv);
+        int appArgc = argc > 0 ? 1 : 0;
+        QGuiApplication app(appArgc, argv);
         return writePng(*cl, errors);
     }
+    if (!displayReachable(all, currentDisplayEnvironment())) {
+        std::cerr << vmsg::kNoDisplay << std::endl;
+        return 1;
+    }
+    std::optional<StartupGuard> guard(std::in_place, vmsg::kNoDisplay);
     QApplication app(argc, argv);
+    guard.reset();
     installRussianTranslation(app);
     Vidrel window;
     window.show();

@@ -10,6 +10,7 @@
 /// What the command line asks for: the window with up to two files, or a
 /// picture written as PNG without a window.
 struct CommandLine {
+    bool help = false;        ///< --help: the help text, nothing else
     bool png = false;
     std::string out;          ///< the PNG file
     std::int16_t SisKor = 1;  ///< --view xy|xz|yz
@@ -20,14 +21,17 @@ struct CommandLine {
     std::vector<std::string> files;
 };
 
-/// Reads the arguments (without the program name); nullopt for a usage error.
+/// Reads the arguments (without the program name and Qt's own options);
+/// nullopt for a usage error.
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args);
 
 /// Reads the files as ZagF1 and ZagF2 would, draws the picture of a window of
 /// the start-up size (fitted to the contours with --fit) and writes it. 0 when written, 1 when a file was refused
-/// or the picture could not be written. Needs a QGuiApplication.
+/// or the picture could not be written: the output is checked before any
+/// file is read (not a device, FIFO or folder, none of the files drawn), and
+/// replaced only whole. Needs a QGuiApplication.
 int writePng(const CommandLine& cl, Dialogs& dialogs);
 
-/// The whole program: 2 for a usage error, else the PNG mode's result or the
-/// window's run.
+/// The whole program: 2 for a usage error, 0 after --help, 1 for a window
+/// without a display, else the PNG mode's result or the window's run.
 int runSkettan(int argc, char** argv);

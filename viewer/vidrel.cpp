@@ -1,14 +1,18 @@
 #include "vidrel.h"
 
 #include "animation.h"
+#include "filewatch.h"
 #include "wrapbutton.h"
 #include "loader.h"
 #include "messages.h"
 #include "prorisovka.h"
 #include "qtdialogs.h"
+#include "reload.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -145,6 +149,9 @@ Vidrel::Vidrel(QWidget* parent)
                                 .arg(kColourText.b));
     readout_->hide();
     image_.fill(Qt::black);
+    setAcceptDrops(true);
+    watch_ = new FileWatch(this);
+    connect(watch_, &FileWatch::changed, this, &Vidrel::reloadFile);
 
     using Slot = void (Vidrel::*)();
     static const Slot handlers[kKnopkaCount] = {
@@ -196,8 +203,13 @@ void Vidrel::hideButton(Knopka k)
     QPushButton* b = knopka(k);
     if (b->isHidden())
         return;
+    const bool hadFocus = b->hasFocus();
     platformDirty_ += b->geometry();
     b->hide();
+    // The focus would pass on to the next button in the tab order, where an
+    // unseen space press would shift or rescale the view: the window keeps it.
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void Vidrel::setCaption(Knopka k, const std::string& text) { knopka(k)->setText(qs(text)); }
@@ -383,24 +395,124 @@ void Vidrel::openFiles(const std::vector<std::string>& paths)
         pendingFiles_ = paths;
         return;
     }
-    if (zagruzka(state_, dialogs(), 1, &paths[0]) != ReadOutcome::Read)
+    if (zagruzit(1, &paths[0]) && paths.size() > 1)
+        zagruzit(2, &paths[1]);
+}
+
+bool Vidrel::zagruzit(int file, const std::string* given)
+{
+    if (file == 1)
+        settleFrame(true);
+    const std::string path = given ? *given : dialogs().chooseFile();
+    if (path.empty())
+        return false;
+    // A new file no. 2 over one already shown is read aside and taken only
+    // when read whole: a half-read contour is never drawn.
+    const ReadOutcome outcome =
+        file == 2 && state_.Ns == 3 ? perechitat(state_, dialogs(), 2, path) : zagruzka(state_, dialogs(), file, &path);
+    if (outcome != ReadOutcome::Read)
+        return false;
+    watch_->watch(file, path);
+    setReloadError(file, {});
+    hideButton(file == 1 ? Knopka::ZagF1 : Knopka::ZagF2);
+    return true;
+}
+
+void Vidrel::ZagF1() { zagruzit(1, nullptr); }
+
+void Vidrel::ZagF2() { zagruzit(2, nullptr); }
+
+void Vidrel::dropFiles(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
         return;
-    hideButton(Knopka::ZagF1);
-    if (paths.size() > 1 && zagruzka(state_, dialogs(), 2, &paths[1]) == ReadOutcome::Read)
-        hideButton(Knopka::ZagF2);
+    bool read = false;
+    std::size_t next = 0;
+    if (state_.Ns == 1) {
+        if (!zagruzit(1, &paths[0]))
+            return;
+        read = true;
+        next = 1;
+    }
+    if (next < paths.size())
+        read = zagruzit(2, &paths[next]) || read;
+    if (read) {
+        // The window is drawn anew, as after a read through a button; an
+        // animated drawing ends as at a repaint.
+        state_.VyhodZ = 2;
+        platformDirty_ = rect();
+        update();
+    }
 }
 
-void Vidrel::ZagF1()
+void Vidrel::reloadFile(int file)
 {
-    settleFrame(true);
-    if (zagruzka(state_, dialogs(), 1) == ReadOutcome::Read)
-        hideButton(Knopka::ZagF1);
+    if (state_.Ns < file + 1 || watch_->path(file).empty())
+        return; // not shown
+    ScriptedDialogs quiet; // the messages are kept, not shown
+    const ReadOutcome outcome = perechitat(state_, quiet, file, watch_->path(file));
+    watch_->rearm(file);
+    const bool read = outcome == ReadOutcome::Read;
+    if (read) {
+        setReloadError(file, {});
+        state_.VyhodZ = 2; // as a repaint: an animated drawing ends
+        redraw();
+    } else {
+        const std::string why = refusalText(quiet.shown);
+        setReloadError(file, why.empty() ? vmsg::kReloadNoPoint : why);
+    }
+    emit reloaded(file, read);
 }
 
-void Vidrel::ZagF2()
+void Vidrel::setReloadError(int file, const std::string& text)
 {
-    if (zagruzka(state_, dialogs(), 2) == ReadOutcome::Read)
-        hideButton(Knopka::ZagF2);
+    reloadErrors_[static_cast<std::size_t>(file - 1)] = text;
+    std::string title = vmsg::kWindowCaption;
+    for (int f = 1; f <= 2; ++f)
+        if (const std::string& e = reloadErrors_[static_cast<std::size_t>(f - 1)]; !e.empty())
+            title += vmsg::kTitleJoin + (f == 1 ? vmsg::kReloadRefused1 : vmsg::kReloadRefused2) + e;
+    setWindowTitle(qs(title));
+}
+
+void Vidrel::showHelp() { dialogs().message(vmsg::kActions, MessageStyle::Information, vmsg::kTitleActions); }
+
+namespace {
+
+/// The local files among dropped data, in their order.
+std::vector<std::string> droppedFiles(const QMimeData* data)
+{
+    std::vector<std::string> out;
+    if (!data || !data->hasUrls())
+        return out;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            out.push_back(url.toLocalFile().toStdString());
+    return out;
+}
+
+} // namespace
+
+void Vidrel::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void Vidrel::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!droppedFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void Vidrel::dropEvent(QDropEvent* event)
+{
+    const std::vector<std::string> files = droppedFiles(event->mimeData());
+    if (files.empty())
+        return;
+    event->acceptProposedAction();
+    // Read after the drop has ended: the message boxes of the reading must
+    // not hold the file manager's drag.
+    QTimer::singleShot(0, this, [this, files] { dropFiles(files); });
 }
 
 void Vidrel::PerY()
@@ -594,6 +706,10 @@ bool Vidrel::handleKey(QKeyEvent* event)
     hideReadout();
     if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
         return false;
+    if (event->key() == Qt::Key_F1 || event->text() == QStringLiteral("?")) {
+        showHelp();
+        return true;
+    }
     // The letters also where the Russian layout puts "А" and "Ш" on them.
     const QString text = event->text().toUpper();
     const int key = event->key();

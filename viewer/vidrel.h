@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class FileWatch;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -64,6 +65,26 @@ public:
     /// Reads the files of the command line as ZagF1 and ZagF2 would (once
     /// the window is shown and knows its frame).
     void openFiles(const std::vector<std::string>& paths);
+    /// Reads files dropped on the window: with nothing read the first becomes
+    /// file no. 1 and a second one file no. 2; otherwise the first becomes
+    /// (or replaces) file no. 2. Read as the buttons read, with their messages.
+    void dropFiles(const std::vector<std::string>& paths);
+    /// Reads file no. 1 or 2 again from its path, as its change on disk does:
+    /// no message box; a refusal keeps the contour shown and says why in the
+    /// window's title.
+    void reloadFile(int file);
+    /// The watch over the files shown.
+    FileWatch& fileWatch() { return *watch_; }
+    /// Why the last reload of file no. 1 or 2 was refused; empty after a
+    /// successful one.
+    const std::string& reloadError(int file) const { return reloadErrors_[static_cast<std::size_t>(file - 1)]; }
+    /// Shows the list of the mouse and keyboard actions (F1, ?).
+    void showHelp();
+
+signals:
+    /// A reload of file no. 1 or 2 has ended; read tells whether it replaced
+    /// the file's contour.
+    void reloaded(int file, bool read);
 
 public slots:
     void ZagF1();
@@ -89,6 +110,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -118,6 +142,10 @@ private:
     /// or a file is about to be read), then reads the files waiting for it.
     void settleFrame(bool force);
     bool handleKey(QKeyEvent* event);
+    /// ZagF1 and ZagF2, from the file dialog or the path given; also
+    /// replaces file no. 2 (a drop with both files read). True when read.
+    bool zagruzit(int file, const std::string* path);
+    void setReloadError(int file, const std::string& text);
     void setCaption(Knopka k, const std::string& text);
     /// Hides a button; the place it uncovers is repainted as the platform's.
     void hideButton(Knopka k);
@@ -144,6 +172,8 @@ private:
     QElapsedTimer frameWait_;
     QTimer* frameTimer_ = nullptr;
     std::vector<std::string> pendingFiles_;
+    FileWatch* watch_ = nullptr;
+    std::array<std::string, 2> reloadErrors_;
     int platformRepaints_ = 0;
     int wheelRemainder_ = 0;
     /// A press of the left or right button and whether it has become a drag

@@ -4,6 +4,7 @@
 #include "fastreader.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 /// Size of the drawing area of the window, in pixels (11280 x 7275 twips).
@@ -47,6 +48,11 @@ struct ViewState {
     /// file (from 1, empty lines counted) that it came from.
     std::vector<std::uint32_t> Line1;
     std::vector<std::uint32_t> Line2;
+    /// For every point of a G-code program (file no. 1 and no. 2): 1 when the
+    /// segment that ends at it is a rapid move, else 0. Empty for every other
+    /// file, which draws in its file's colour alone.
+    std::vector<std::uint8_t> Kind1;
+    std::vector<std::uint8_t> Kind2;
     /// What finds any line of file no. 1 and no. 2 again in the file: Str1
     /// and Str2 keep only the lines the text display can show.
     LineIndex Index1;
@@ -72,5 +78,30 @@ struct ViewState {
         // The window's size is kept in single precision.
         Koef = static_cast<double>(static_cast<float>(outerWidth) / static_cast<float>(outerHeight));
         Sir = Koef * Vys;
+    }
+
+    /// Exchanges everything read from file no. 1 or 2 with another state:
+    /// lines, points, counts, line numbers and point kinds (a field added
+    /// per file belongs here too). The view and Ns are left alone.
+    void swapFile(ViewState& other, int file)
+    {
+        using std::swap;
+        if (file == 1) {
+            swap(Str1, other.Str1);
+            swap(Mas1, other.Mas1);
+            swap(Mas1Count, other.Mas1Count);
+            swap(KolSt1, other.KolSt1);
+            swap(Line1, other.Line1);
+            swap(Kind1, other.Kind1);
+            swap(Index1, other.Index1);
+        } else {
+            swap(Str2, other.Str2);
+            swap(Mas2, other.Mas2);
+            swap(Mas2Count, other.Mas2Count);
+            swap(KolSt2, other.KolSt2);
+            swap(Line2, other.Line2);
+            swap(Kind2, other.Kind2);
+            swap(Index2, other.Index2);
+        }
     }
 };

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +100,7 @@ TEST_F(CommandLine, RefusedOuterContourEndsWithStatusOneAndNoProgram)
 }
 
 struct ValueCase {
+    const char* name;
     std::string option;
     std::string value;
     std::string line; // the one line on stderr
@@ -106,22 +110,6 @@ struct ValueCase {
 void PrintTo(const ValueCase& c, std::ostream* os)
 {
     *os << c.option << ' ' << c.value;
-}
-
-// "StartOffset": the option in mixed case.
-std::string optionName(const testing::TestParamInfo<ValueCase>& info)
-{
-    std::string name;
-    bool upper = true;
-    for (char ch : info.param.option) {
-        if (ch == '-') {
-            upper = true;
-            continue;
-        }
-        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
-        upper = false;
-    }
-    return name;
 }
 
 class RefusedValue : public CommandLine, public ::testing::WithParamInterface<ValueCase> {};
@@ -137,14 +125,18 @@ TEST_P(RefusedValue, IsReportedWithTheParametersMessage)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedValue,
     ::testing::Values(
-        ValueCase{"--start-offset", "2,9", "Предупреждение пользователю: Величина спуска не может быть меньше 3 мм"},
-        ValueCase{"--end-offset", "-20", "Предупреждение пользователю: Величина спуска не может быть меньше 3 мм"},
-        ValueCase{"--start-deflection", "0.19", "Предупреждение пользователю: Величина прогиба не может быть меньше 0,2 мм"},
-        ValueCase{"--end-deflection", "три", "Предупреждение пользователю: Величина прогиба не может быть меньше 0,2 мм"},
-        ValueCase{"--depth", "-0.001", "Предупреждение пользователю: Величина врезания не может быть меньше 0 мм"},
-        ValueCase{"--step", "1e-3", "Предупреждение пользователю: Шаг обработки не может быть меньше 0,1 мм"},
-        ValueCase{"--max-step", "nan", "Предупреждение пользователю: Шаг программы ограничен расстоянием в 1 мм"}),
-    optionName);
+        ValueCase{"StartOffset", "--start-offset", "2,9", "Предупреждение пользователю: Величина спуска не может быть меньше 3 мм"},
+        ValueCase{"EndOffset", "--end-offset", "-20", "Предупреждение пользователю: Величина спуска не может быть меньше 3 мм"},
+        ValueCase{"StartDeflection", "--start-deflection", "0.19", "Предупреждение пользователю: Величина прогиба не может быть меньше 0,2 мм"},
+        ValueCase{"EndDeflection", "--end-deflection", "0", "Предупреждение пользователю: Величина прогиба не может быть меньше 0,2 мм"},
+        ValueCase{"Depth", "--depth", "-0.001", "Предупреждение пользователю: Величина врезания не может быть меньше 0 мм"},
+        ValueCase{"Step", "--step", "0,099", "Предупреждение пользователю: Шаг обработки не может быть меньше 0,1 мм"},
+        ValueCase{"MaxStep", "--max-step", "0.9999", "Предупреждение пользователю: Шаг программы ограничен расстоянием в 1 мм"},
+        // Above the largest value the window's keys reach.
+        ValueCase{"AboveTheUpperBound", "--step", "214748364.71", "Предупреждение пользователю: Величина не может быть больше 214748364,7 мм"},
+        ValueCase{"FourHundredDigits", "--depth", std::string(400, '9'), "Предупреждение пользователю: Величина не может быть больше 214748364,7 мм"},
+        ValueCase{"FourHundredDigitsNegative", "--depth", "-" + std::string(400, '9'), "Предупреждение пользователю: Величина врезания не может быть меньше 0 мм"}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLine, ValuesAtTheirLimitsAreAccepted)
 {
@@ -225,7 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ValueMissingAtTheEnd", {"--outer", "a.txt", "--inner"}, "korvel: нет значения у параметра --inner"},
         UsageCase{"OptionInsteadOfValue", {"--outer", "--inner", "b.txt"}, "korvel: нет значения у параметра --outer"},
         UsageCase{"EmptyValue", {"--outer=", "--inner", "b.txt"}, "korvel: нет значения у параметра --outer"},
-        UsageCase{"Repeated", {"--depth", "1", "--depth", "2"}, "korvel: параметр задан дважды: --depth"}),
+        UsageCase{"Repeated", {"--depth", "1", "--depth", "2"}, "korvel: параметр задан дважды: --depth"},
+        UsageCase{"Exponent", {"--step", "1e5", "--outer", "a", "--inner", "b", "--program", "p"},
+                  "korvel: значение параметра --step не является десятичным числом: 1e5"},
+        UsageCase{"NotANumber", {"--max-step", "nan"}, "korvel: значение параметра --max-step не является десятичным числом: nan"},
+        UsageCase{"TwoSeparators", {"--step=0.1.2"}, "korvel: значение параметра --step не является десятичным числом: 0.1.2"},
+        UsageCase{"LeadingSpace", {"--step", " 0.5"}, "korvel: значение параметра --step не является десятичным числом:  0.5"},
+        UsageCase{"Word", {"--end-deflection", "три"}, "korvel: значение параметра --end-deflection не является десятичным числом: три"},
+        UsageCase{"BothToStandardOutput", {"--outer", "a", "--inner", "b", "--program", "-", "--export", "-"},
+                  "korvel: --program и --export не могут оба писать в стандартный вывод (-)"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLine, HelpExplainsEveryOption)
@@ -238,6 +238,83 @@ TEST_F(CommandLine, HelpExplainsEveryOption)
                                "--end-offset", "--start-deflection", "--end-deflection", "--depth", "--step",
                                "--max-step"})
         EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+}
+
+TEST_F(CommandLine, ProgramWrittenAfterErrorMessagesEndsWithStatusThree)
+{
+    // A closed outer contour of two equal points: no cross-section finds its
+    // second point, every height falls back to 0, and the program is still written.
+    const std::string outer = dir.file("two.txt");
+    writeBytes(outer, "X0 Y0 Z0\r\nX0 Y0 Z0\r\n");
+    EXPECT_EQ(run({"--outer", outer, "--inner", kInner, "--program", program}), kExitWrittenWithErrors);
+    const std::string e = err.str();
+    EXPECT_NE(e.find("\nГраница корректной работы программы!: Неопределена вторая точка для построения! F = 0\n"),
+              std::string::npos);
+    EXPECT_TRUE(e.ends_with("\nKorvel: Программа обработки записана, но при её вычислении были сообщения об "
+                            "ошибках: проверьте их.\n"))
+        << e;
+    EXPECT_TRUE(fs::exists(program));
+    EXPECT_EQ(out.str().rfind("Программа обработки записана в файл " + program, 0), 0u);
+}
+
+TEST_F(CommandLine, DashWritesTheProgramOrTheExportToStandardOutputAlone)
+{
+    ASSERT_EQ(run({"--outer", kOuter, "--inner", kInner, "--program", program}), 0);
+    const std::string bytes = readBytes(program);
+    EXPECT_EQ(run({"--outer", kOuter, "--inner", kInner, "--program", "-"}), 0);
+    EXPECT_EQ(out.str(), bytes) << "the program and nothing else";
+    EXPECT_EQ(err.str(), kExampleMessages);
+
+    const std::string exported = dir.file("export.txt");
+    ASSERT_EQ(run({"--outer", kOuter, "--inner", kInner, "--export", exported, "--program", program}), 0);
+    const std::string exportBytes = readBytes(exported);
+    EXPECT_EQ(run({"--outer", kOuter, "--inner", kInner, "--export", "-", "--program", program}), 0);
+    EXPECT_EQ(out.str(), exportBytes);
+    EXPECT_EQ(readBytes(program), bytes);
+    EXPECT_EQ(dir.entries(), 2u);
+}
+
+TEST_F(CommandLine, OutputsThatAreInputsOrNoRegularFilesAreRefusedBeforeAnythingIsWritten)
+{
+    const std::string outer = dir.file("outer.txt");
+    const std::string inner = dir.file("inner.txt");
+    writeBytes(outer, readBytes(kOuter));
+    writeBytes(inner, readBytes(kInner));
+    ParObr par;
+    const std::string params = dir.file("p.kzx");
+    writeBytes(params, encodeParameters(par));
+    ASSERT_EQ(::symlink("outer.txt", dir.file("outer-link.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const std::string exported = dir.file("export.txt");
+    const std::string sameInput = "Ошибка записи файла: Не удалось записать файл ";
+    const struct {
+        const char* name;
+        std::vector<std::string> outputs; // --program, then --export
+        std::string line;
+    } cases[] = {
+        {"program is the inner contour", {dir.path() + "/./inner.txt"},
+         sameInput + dir.path() + "/./inner.txt: это тот же файл, что и входной файл " + inner},
+        {"export is the outer contour through a link", {program, dir.file("outer-link.txt")},
+         sameInput + dir.file("outer-link.txt") + ": это тот же файл, что и входной файл " + outer},
+        {"program is the parameter file", {params}, sameInput + params + ": это тот же файл, что и входной файл " + params},
+        {"program is a FIFO", {dir.file("fifo")},
+         sameInput + dir.file("fifo") + ": это именованный канал (FIFO), а не обычный файл"},
+        {"program is the export", {program, program},
+         sameInput + program + ": это тот же файл, что и файл преобразованного контура (--export) " + program},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--outer", outer, "--inner", inner, "--params", params, "--program", c.outputs[0]};
+        if (c.outputs.size() > 1)
+            args.insert(args.end(), {"--export", c.outputs[1]});
+        EXPECT_EQ(run(args), 1) << c.name;
+        EXPECT_EQ(err.str(), c.line + "\n") << c.name;
+        EXPECT_EQ(out.str(), "") << c.name;
+        EXPECT_EQ(readBytes(outer), readBytes(kOuter)) << c.name;
+        EXPECT_EQ(readBytes(inner), readBytes(kInner)) << c.name;
+        EXPECT_EQ(readBytes(params), encodeParameters(par)) << c.name;
+        EXPECT_FALSE(fs::exists(program)) << c.name;
+        EXPECT_EQ(dir.entries(), 5u) << c.name;
+    }
 }
 
 struct LengthCase {
@@ -261,6 +338,10 @@ TEST(ParseLength, TakesAPointOrACommaAndNothingElse)
             EXPECT_FALSE(*v == 0 && std::signbit(*v)) << "no negative zero from \"" << c.text << '"';
         }
     }
+    // Numbers beyond a double: plain decimal numbers all the same.
+    EXPECT_EQ(parseLength(std::string(400, '9')), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parseLength("-" + std::string(400, '9')), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parseLength("0," + std::string(400, '0') + "1"), 0.0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "paramfile.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QPixmap>
@@ -75,6 +76,7 @@ private slots:
     void exportCancelledKeepsTheSecondStep();
     void wholeRunFromTheButtonsMatchesTheCommandLine();
     void vyhodAndCloseBoxEndWithoutAQuestion();
+    void programOrExportOverAnInputIsRefused();
 
 private:
     std::unique_ptr<FormObrab> open();
@@ -591,6 +593,44 @@ void TestFormObrab::vyhodAndCloseBoxEndWithoutAQuestion()
     QVERIFY(window->close());
     QVERIFY(!window->isVisible());
     QVERIFY(dialogs.shown.empty());
+}
+
+void TestFormObrab::programOrExportOverAnInputIsRefused()
+{
+    const QString outer = dir->filePath("outer.txt");
+    const QString inner = dir->filePath("inner.txt");
+    QVERIFY(QFile::copy(q(kOuter), outer));
+    QVERIFY(QFile::copy(q(kInner), inner));
+    const QString link = dir->filePath("outer-link.txt");
+    QVERIFY(QFile::link(outer, link));
+    const QByteArray outerBytes = readAll(outer);
+    const QByteArray innerBytes = readAll(inner);
+
+    // The export chosen as file no. 1 through a link.
+    dialogs.files = {outer.toStdString(), inner.toStdString(), link.toStdString()};
+    dialogs.answers = {Answer::Yes};
+    click("ShFno1");
+    click("ShFno2");
+    const ShownMessage exportRefused{"Не удалось записать файл " + link.toStdString()
+                                         + ": это тот же файл, что и входной файл " + outer.toStdString(),
+                                     MessageStyle::Error, "Ошибка записи файла"};
+    QCOMPARE(dialogs.shown.back(), exportRefused);
+    QVERIFY(b("ShFno2")->isEnabled());
+    QCOMPARE(readAll(outer), outerBytes);
+
+    // The program chosen as file no. 2 under another spelling.
+    const std::string innerAgain = dir->path().toStdString() + "/./inner.txt";
+    dialogs.files = {inner.toStdString(), innerAgain};
+    click("ShFno2"); // no export this time
+    QVERIFY(b("VychPro")->isEnabled());
+    click("VychPro");
+    const ShownMessage programRefused{"Не удалось записать файл " + innerAgain
+                                          + ": это тот же файл, что и входной файл " + inner.toStdString(),
+                                      MessageStyle::Error, "Ошибка записи файла"};
+    QCOMPARE(dialogs.shown.back(), programRefused);
+    QVERIFY(b("VychPro")->isEnabled());
+    QCOMPARE(readAll(inner), innerBytes);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
 }
 
 int main(int argc, char* argv[])

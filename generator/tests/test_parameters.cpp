@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 static void PrintTo(const ShownMessage& m, std::ostream* os)
@@ -507,6 +510,28 @@ TEST_F(ParamFile, FolderWritableAsksTheSystem)
     EXPECT_TRUE(folderWritable(dir.path()));
     EXPECT_FALSE(folderWritable(dir.file("missing")));
     EXPECT_FALSE(folderWritable(dir.write("plain", "x"))); // a file is no folder
+
+    // A read-only folder, seen by an ordinary user: root passes every
+    // permission check, so a child process gives itself up to "nobody".
+    const std::string readOnly = dir.file("installed"), open = dir.file("own");
+    fs::create_directory(readOnly);
+    fs::create_directory(open);
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                    | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+                                  | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(open, fs::perms::all);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        ::_exit(folderWritable(readOnly) ? 1 : folderWritable(open) ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read-only folder taken as writable, 2: open folder refused";
 }
 
 } // namespace

@@ -181,6 +181,25 @@ private slots:
         QCOMPARE(rec_.lines(kColourFile1).size(), 0u);
     }
 
+    void gcodeProgramThroughTheButtonNotesWhatWasNotUnderstood()
+    {
+        // A rapid across at Y 0 to X 50, then a feed on to X 100 under G41.
+        dialogs_.files.push_back(write("p.nc", "%\r\nG0 X0 Y0\r\nX50\r\nG41 G1 X100 (comp)\r\nM30"));
+        b(K::ZagF1)->click();
+        QCOMPARE(w_->state().Ns, 2);
+        QCOMPARE(dialogs_.shown.size(), std::size_t(1));
+        QCOMPARE(dialogs_.shown[0].style, MessageStyle::Information);
+        QCOMPARE(dialogs_.shown[0].title, vmsg::kGcodeTitle);
+        QCOMPARE(dialogs_.shown[0].text,
+                 vmsg::kGcodeNotePrefix + vmsg::kGcodeCompensation + " (строк: 1, первая — 4).");
+        // Columns (h + Sir) / (2 Sir) * 752: h 25 at 436, h 75 at 557.
+        QTRY_COMPARE(w_->picture().pixel(436, 242), qRgb(128, 0, 0));
+        QCOMPARE(w_->picture().pixel(557, 242), qRgb(255, 0, 0));
+        const QImage shown = w_->grab().toImage();
+        QCOMPARE(shown.pixel(436, 242), qRgb(128, 0, 0));
+        QCOMPARE(shown.pixel(557, 242), qRgb(255, 0, 0));
+    }
+
     void loadingThroughTheButtons()
     {
         dialogs_.files.push_back(write("one.txt", "X0 Y0\r\nX50 Y0"));
@@ -203,10 +222,19 @@ private slots:
         b(K::ZagF2)->click();
         QCOMPARE(w_->state().Ns, 2);
         QVERIFY(b(K::ZagF2)->isVisible());
-        b(K::ZagF2)->click();
+        // Chosen from the keyboard: the focus stays with the window, not on the
+        // next button, where a space press would shift the view.
+        QApplication::setActiveWindow(w_.get());
+        b(K::ZagF2)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(b(K::ZagF2)->hasFocus());
+        QTest::keyClick(b(K::ZagF2), Qt::Key_Space);
         QCOMPARE(w_->state().Ns, 3);
         QCOMPARE(w_->state().KolSt2, 2);
         QVERIFY(!b(K::ZagF2)->isVisible());
+        QCOMPARE(QApplication::focusWidget(), w_.get());
+        const double shiftBefore = w_->state().SmeY;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(w_->state().SmeY, shiftBefore);
         QVERIFY(b(K::Mash)->isVisible()); // the others stay as they were
         QCOMPARE(dialogs_.shown,
                  (std::vector<ShownMessage>{
@@ -528,6 +556,39 @@ private slots:
         QCOMPARE(png.pixel(300, 218), qRgb(255, 0, 0)); // file no. 1
         QCOMPARE(png.pixel(400, 300), qRgb(0, 150, 255)); // file no. 2
         QCOMPARE(png.pixel(400, 218), qRgb(0, 150, 255)); // drawn last, over file no. 1
+    }
+
+    void pngModeDrawsGcodeRapidsDimAndArcsRound()
+    {
+        CommandLine cl;
+        cl.out = dir_.filePath("g.png").toStdString();
+        // File no. 1 (LF): a rapid along Y 10 to X -20, a feed on to X 100,
+        // a circle of 21 around (60, -40), cutter compensation not understood.
+        // File no. 2 (CR LF): down X 10, a rapid from Y -90 to -60, a feed on.
+        cl.files = {write("a.nc", "%\n(part)\nG0 X-100 Y10\nX-20\nG41 G1 X100\nG0 X39 Y-40\nG2 I21 J0 ; circle\nM30\n"),
+                    write("b.nc", "G1 X10 Y-90\r\nG0 Y-60\r\nG1 Y90")};
+        std::ostringstream err;
+        CommandLineDialogs d(vmsg::kProgramName, err);
+        QCOMPARE(writePng(cl, d), 0);
+        QCOMPARE(err.str(), "Информация для пользователя.: " + vmsg::kEmptyLines1 + "1 пустых строчек.\n" + vmsg::kGcodeTitle + ": "
+                                + vmsg::kGcodeNotePrefix + vmsg::kGcodeCompensation + " (строк: 1, первая — 5).\n");
+        QImage png(QString::fromStdString(cl.out));
+        const auto near = [&png](int x, int y, QRgb colour) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (png.pixel(x + dx, y + dy) == colour)
+                        return true;
+            return false;
+        };
+        // Rows and columns: (100 - v) / 200 * 485 and (h + Sir) / (2 Sir) * 752.
+        QCOMPARE(png.pixel(200, 218), qRgb(128, 0, 0));   // h -72.6 on the rapid
+        QCOMPARE(png.pixel(330, 218), qRgb(255, 0, 0));   // h -18.7 on the feed
+        QVERIFY(near(470, 339, qRgb(255, 0, 0)));          // the circle's left end (39, -40)
+        QVERIFY(near(572, 339, qRgb(255, 0, 0)));          // its right end (81, -40)
+        QVERIFY(near(521, 288, qRgb(255, 0, 0)));          // its top (60, -19)
+        QCOMPARE(png.pixel(521, 339), qRgb(0, 0, 0));      // its centre stays black
+        QCOMPARE(png.pixel(400, 424), qRgb(0, 75, 128));  // v -75 on the rapid of file no. 2
+        QCOMPARE(png.pixel(400, 300), qRgb(0, 150, 255)); // v -23.7 on its feed
     }
 
     void pngModeRefusesABadFile()

@@ -184,6 +184,34 @@ private slots:
         QVERIFY(rec_.texts().empty()); // flat: no axis cross
     }
 
+    void controlsAndTheAnimatedDrawingWorkInTheThreeDView()
+    {
+        load(kFixture);
+        const ViewState& s = w_->state();
+        key(Qt::Key_I, QStringLiteral("I"));
+        w_->knopka(Knopka::Mash)->click();
+        w_->knopka(Knopka::PerX)->click();
+        QVERIFY(s.Vid3D);
+        QCOMPARE(s.Mah, 1 / 1.1);
+        QCOMPARE(clears(), 3u);
+        key(Qt::Key_F, QStringLiteral("f"));
+        QVERIFY(s.Vid3D);
+        for (const QPoint& p : {pixelOf(0, 0, 0), pixelOf(40, 0, 5), pixelOf(40, 40, 5)})
+            QVERIFY(w_->rect().contains(p));
+        // The animated drawing draws what the renderer draws: frame, axis
+        // cross, contour.
+        rec_.ops.clear();
+        w_->knopka(Knopka::Mash)->click();
+        const std::vector<RecordingCanvas::Op> whole = rec_.ops;
+        const QImage picture = w_->picture();
+        rec_.ops.clear();
+        w_->knopka(Knopka::VklZam)->click();
+        QTRY_VERIFY(!w_->animating());
+        QCOMPARE(rec_.ops.size(), whole.size());
+        QCOMPARE(rec_.texts(), (std::vector<std::string>{"X", "Y", "Z"}));
+        QCOMPARE(w_->picture(), picture);
+    }
+
     void rightClickReadsOutTheNearestPoint()
     {
         load(kFixture);
@@ -216,6 +244,14 @@ private slots:
         QVERIFY(label->isVisible());
         w_->knopka(Knopka::Mash)->click();
         QVERIFY(label->isHidden());
+        // A repaint asked for by the platform draws the picture anew: no mark.
+        QTest::mouseClick(w_.get(), Qt::RightButton, {}, p2);
+        QVERIFY(label->isVisible());
+        QExposeEvent expose{QRegion(w_->rect())};
+        QCoreApplication::sendEvent(w_->windowHandle(), &expose);
+        QVERIFY(label->isHidden());
+        QVERIFY(!w_->markedPoint());
+        QTRY_COMPARE(w_->grab().toImage().pixel(p2 + QPoint(-4, -4)), qRgb(0, 0, 0));
 
         // Nothing within 10 pixels: nothing shown.
         QTest::mouseClick(w_.get(), Qt::RightButton, {}, QPoint(700, 30));

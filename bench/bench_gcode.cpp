@@ -1,0 +1,161 @@
+// Reading a G-code program with comments and arcs against reading the same
+// number of plain contour lines; prints the ratio of the two times (the
+// G-code read is to take at most twice as long).
+#include "contourreader.h"
+#include "gcode.h"
+#include "messages.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kLines = 1000000;
+
+/// Plain frames, as Korvel writes them.
+std::string plainText(int lines)
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(lines) * 30);
+    char buf[64];
+    for (int i = 1; i <= lines; ++i) {
+        const int n = std::snprintf(buf, sizeof buf, "N %6d X%d.%03d Y-%d.5 Z75.\r\n", i % 100000, 10 + i % 90,
+                                    i % 1000, i % 7);
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+/// A pocket program: passes around a rounded rectangle, fillets of 5 mm by R
+/// and by I/J, comments in both forms, rapids between the passes.
+std::string gcodeText(int lines)
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(lines) * 28);
+    char buf[96];
+    int written = 0;
+    const auto add = [&](const char* line) {
+        if (written < lines) {
+            text += line;
+            text += "\r\n";
+            ++written;
+        }
+    };
+    add("%");
+    add("O1000 (POCKET)");
+    add("G90 G21 G17 G40 G80");
+    for (int pass = 0; written < lines; ++pass) {
+        const double x = 10 + pass % 50, y = 20 + pass % 30;
+        const double z = -0.1 * (pass % 40 + 1);
+        std::snprintf(buf, sizeof buf, "(pass %d at Z%.1f)", pass, z);
+        add(buf);
+        std::snprintf(buf, sizeof buf, "N%d G0 X%.3f Y%.3f", pass % 10000, x, y);
+        add(buf);
+        std::snprintf(buf, sizeof buf, "G1 Z%.3f F300 ; plunge", z);
+        add(buf);
+        std::snprintf(buf, sizeof buf, "X%.3f", x + 30);
+        add(buf);
+        std::snprintf(buf, sizeof buf, "G3 X%.3f Y%.3f R5.", x + 35, y + 5);
+        add(buf);
+        std::snprintf(buf, sizeof buf, "G1 Y%.3f", y + 25);
+        add(buf);
+        std::snprintf(buf, sizeof buf, "G3 X%.3f Y%.3f I-5. J0", x + 30, y + 30);
+        add(buf);
+        std::snprintf(buf, sizeof buf, "G1 X%.3f (top edge)", x);
+        add(buf);
+        std::snprintf(buf, sizeof buf, "G3 X%.3f Y%.3f R5.", x - 5, y + 25);
+        add(buf);
+        std::snprintf(buf, sizeof buf, "G1 Y%.3f", y + 5);
+        add(buf);
+        std::snprintf(buf, sizeof buf, "G3 X%.3f Y%.3f I5. J0", x, y);
+        add(buf);
+        add("G0 Z5.");
+    }
+    return text;
+}
+
+ContourReadOptions viewerOptions()
+{
+    ContourReadOptions o;
+    o.emptyLinesPrefix = vmsg::kEmptyLines1;
+    o.closingPrefix.reset();
+    o.countBeforePoints = false;
+    return o;
+}
+
+void BM_PlainLines(benchmark::State& state)
+{
+    const std::string text = plainText(kLines);
+    for (auto _ : state) {
+        ScriptedDialogs dialogs;
+        TextLines lines;
+        Contour points;
+        std::vector<std::uint32_t> pointLines;
+        benchmark::DoNotOptimize(readContourBytes(dialogs, "plain", text, viewerOptions(), lines, points, &pointLines));
+        benchmark::DoNotOptimize(points.X.data());
+    }
+}
+
+void BM_GcodeLines(benchmark::State& state)
+{
+    const std::string text = gcodeText(kLines);
+    std::size_t points = 0;
+    for (auto _ : state) {
+        ScriptedDialogs dialogs;
+        TextLines lines;
+        Contour contour;
+        std::vector<std::uint32_t> pointLines;
+        std::vector<std::uint8_t> kinds;
+        benchmark::DoNotOptimize(gcode::isGcodeText(text));
+        benchmark::DoNotOptimize(
+            gcode::readBytes(dialogs, "gcode", text, viewerOptions(), lines, contour, pointLines, kinds));
+        points = contour.X.size();
+    }
+    state.counters["points"] = static_cast<double>(points);
+}
+
+/// What the loader adds to every file that is not G-code: the look for a G
+/// or M word at the start of each line, through the whole file.
+void BM_DetectInPlainLines(benchmark::State& state)
+{
+    const std::string text = plainText(kLines);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gcode::isGcodeText(text));
+}
+
+/// The console report, keeping the time of each benchmark for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+BENCHMARK(BM_PlainLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GcodeLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectInPlainLines)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto plain = reporter.seconds.find("BM_PlainLines");
+    const auto gcode = reporter.seconds.find("BM_GcodeLines");
+    if (plain != reporter.seconds.end() && gcode != reporter.seconds.end() && plain->second > 0)
+        std::cout << "G-code read / plain read of " << kLines << " lines: " << gcode->second / plain->second
+                  << " (at most 2)" << std::endl;
+    benchmark::Shutdown();
+    return 0;
+}

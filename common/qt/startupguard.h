@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+/// While the window's application is made: if Qt gives up on its platform
+/// (a display that does not answer), print line to standard error in place
+/// of Qt's abort and end the program with status 1. Other messages pass as
+/// usual. Ended by the destructor, once the application stands.
+class StartupGuard {
+public:
+    explicit StartupGuard(std::string line);
+    ~StartupGuard();
+    StartupGuard(const StartupGuard&) = delete;
+    StartupGuard& operator=(const StartupGuard&) = delete;
+};

@@ -1,0 +1,7 @@
+G1 X1
+G2 X1 Y0 I-1 J0 Z-2
+G19 G3 Y5 Z5 R5
+G91 G83 X1 Z-1 R-1 Q1
+O<sub> call
+IF [#1 GT 1] GOTO5
+G1 X1e5 Y1.2.3 Z--1 X

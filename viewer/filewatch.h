@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class QFileSystemWatcher;
+class QTimer;
+
+/// Watches the files shown as no. 1 and no. 2 and reports, shortly after a
+/// burst of changes has ended, that one of them should be read again: when
+/// it is written in place, and when another file is renamed over it, as
+/// safe replacement does (the file itself and its folder are watched, and
+/// the file's path again after every reload).
+class FileWatch : public QObject {
+    Q_OBJECT
+public:
+    /// A change is reported once no further change came for this long, and
+    /// never later than kLatestMs after the first change of a burst.
+    static constexpr int kDebounceMs = 100;
+    static constexpr int kLatestMs = 400;
+
+    explicit FileWatch(QObject* parent = nullptr);
+
+    /// Watches path as file no. 1 or 2 from now on (an empty path: none).
+    void watch(int file, const std::string& path);
+    const std::string& path(int file) const { return entry(file).path; }
+    /// After the file was read again: takes its present state as seen and
+    /// watches its path again, which a rename over it has dropped.
+    void rearm(int file);
+
+signals:
+    void changed(int file);
+
+private:
+    /// What identifies the content of a path without reading it.
+    struct Signature {
+        bool exists = false;
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modifiedNs = 0;
+        bool operator==(const Signature&) const = default;
+    };
+    struct Entry {
+        std::string path;
+        Signature seen;
+        QTimer* timer = nullptr;
+        QElapsedTimer pendingSince;
+    };
+
+    static Signature signatureOf(const std::string& path);
+    Entry& entry(int file) { return entries_[static_cast<std::size_t>(file - 1)]; }
+    const Entry& entry(int file) const { return entries_[static_cast<std::size_t>(file - 1)]; }
+    void schedule(int file);
+    /// Watches exactly the paths of the files and their folders.
+    void updatePaths();
+    void fileChanged(const QString& path);
+    void directoryChanged(const QString& path);
+
+    QFileSystemWatcher* watcher_;
+    std::array<Entry, 2> entries_;
+};

@@ -1,0 +1,757 @@
+#include "gcode.h"
+
+#include "messages.h"
+#include "readermessages.h"
+#include "rounding.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace gcode {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+/// Skips an optional word of the letter with its number at position i.
+bool skipWord(std::string_view s, std::size_t& i, char letter)
+{
+    if (i >= s.size() || upper(s[i]) != letter)
+        return false;
+    std::size_t j = i + 1;
+    while (j < s.size() && isBlank(s[j]))
+        ++j;
+    if (j >= s.size() || !isDigit(s[j]))
+        return false;
+    while (j < s.size() && isDigit(s[j]))
+        ++j;
+    i = j;
+    return true;
+}
+
+/// G and M codes in tenths: G1 is 10, G90.1 is 901; -1 when not of that form.
+int codeTenths(double v)
+{
+    const double t = v * 10;
+    if (!(t >= 0 && t < 100000) || t != std::floor(t))
+        return -1;
+    return static_cast<int>(t);
+}
+
+std::string codeText(char letter, int tenths)
+{
+    std::string s(1, letter);
+    s += std::to_string(tenths / 10);
+    if (tenths % 10 != 0) {
+        s += '.';
+        s += static_cast<char>('0' + tenths % 10);
+    }
+    return s;
+}
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+/// Reads a number at position i (spaces and tabs allowed before the sign and
+/// between the digits, a point or a comma as the decimal separator). On
+/// success i is past the number.
+bool readNumber(std::string_view s, std::size_t& i, double& value, std::string& scratch)
+{
+    std::size_t j = i;
+    while (j < s.size() && isBlank(s[j]))
+        ++j;
+    bool negative = false;
+    if (j < s.size() && (s[j] == '-' || s[j] == '+')) {
+        negative = s[j] == '-';
+        ++j;
+    }
+    const std::size_t first = j;
+    std::int64_t mantissa = 0;
+    int significant = 0;
+    int fraction = 0;
+    bool separator = false;
+    bool anyDigit = false;
+    for (; j < s.size(); ++j) {
+        const char c = s[j];
+        if (isDigit(c)) {
+            anyDigit = true;
+            fraction += separator;
+            if (significant > 0 || c != '0')
+                ++significant;
+            if (significant <= 15)
+                mantissa = mantissa * 10 + (c - '0');
+            continue;
+        }
+        if ((c == '.' || c == ',') && !separator) {
+            separator = true;
+            continue;
+        }
+        if (!isBlank(c))
+            break;
+    }
+    if (!anyDigit)
+        return false;
+    const std::size_t last = j;
+    // Blanks that trailed the number are not part of it.
+    while (j > i && isBlank(s[j - 1]))
+        --j;
+    i = j;
+    double v = 0;
+    if (significant <= 15 && fraction <= 15) {
+        // Exact: an integer below 2^53 divided once by an exact power of ten
+        // is the correctly rounded value, as the general conversion gives.
+        v = static_cast<double>(mantissa) / kPow10[fraction];
+    } else {
+        scratch.clear();
+        for (std::size_t k = first; k < last; ++k) {
+            if (isDigit(s[k]))
+                scratch.push_back(s[k]);
+            else if (s[k] == '.' || s[k] == ',')
+                scratch.push_back('.');
+        }
+        const auto res = std::from_chars(scratch.data(), scratch.data() + scratch.size(), v);
+        if (res.ec == std::errc::result_out_of_range)
+            v = significant > fraction ? HUGE_VAL : 0.0;
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
+bool roundCoordinate(double v, double& out)
+{
+    // Adding and taking away 1.5 * 2^52 leaves v * 1000 rounded to an
+    // integer, halves to even, in the default rounding mode (which nothing
+    // here changes): below 2^51 the sum has no bits after the point.
+    constexpr double kShift = 6755399441055744.0;
+    const double t = v * 1000.0;
+    const double n = (t + kShift) - kShift;
+    out = n / 1000.0; // +0 for every value that rounds to 0
+    return n >= -2147483648.0 && n <= 2147483647.0;
+}
+
+bool isGcodeLine(std::string_view line)
+{
+    std::size_t i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    if (skipWord(line, i, 'N'))
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
+    if (i >= line.size() || (upper(line[i]) != 'G' && upper(line[i]) != 'M'))
+        return false;
+    ++i;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    return i < line.size() && isDigit(line[i]);
+}
+
+bool isGcodeText(std::string_view bytes)
+{
+    const bool crlf = bytes.find("\r\n") != std::string_view::npos;
+    std::size_t pos = 0;
+    for (;;) {
+        const void* lf = pos < bytes.size() ? std::memchr(bytes.data() + pos, '\n', bytes.size() - pos) : nullptr;
+        std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) : bytes.size();
+        if (crlf && lf && (end == 0 || bytes[end - 1] != '\r')) {
+            // A lone LF inside a CR LF file belongs to its line: look on.
+            std::size_t from = end + 1;
+            for (;;) {
+                const void* next = from < bytes.size() ? std::memchr(bytes.data() + from, '\n', bytes.size() - from) : nullptr;
+                if (!next) {
+                    end = bytes.size();
+                    lf = nullptr;
+                    break;
+                }
+                end = static_cast<std::size_t>(static_cast<const char*>(next) - bytes.data());
+                if (bytes[end - 1] == '\r')
+                    break;
+                from = end + 1;
+            }
+        }
+        std::size_t lineEnd = end;
+        if (crlf && lf)
+            --lineEnd;
+        if (isGcodeLine(bytes.substr(pos, lineEnd - pos)))
+            return true;
+        if (!lf)
+            return false;
+        pos = end + 1;
+    }
+}
+
+/// The words of one line, comments left out.
+struct Reader::Words {
+    bool axis[3] = {false, false, false};
+    double axisValue[3] = {0, 0, 0};
+    bool centre[3] = {false, false, false}; ///< I, J, K
+    double centreValue[3] = {0, 0, 0};
+    bool radius = false;
+    double radiusValue = 0;
+    bool programNumber = false; ///< an O word
+    int g[16];
+    int gCount = 0;
+    int m[8];
+    int mCount = 0;
+};
+
+Reader::Reader(std::size_t expectedPoints, bool countOnly)
+    : countOnly_(countOnly)
+{
+    const std::size_t room = std::min(expectedPoints, kMaxPoints);
+    points_.X.reserve(room);
+    points_.Y.reserve(room);
+    points_.Z.reserve(room);
+    pointLines_.reserve(room);
+    kinds_.reserve(room);
+}
+
+void Reader::take(Contour& points, std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds)
+{
+    if (points_.X.capacity() / 3 > points_.X.size() / 2) {
+        points_.X.shrink_to_fit();
+        points_.Y.shrink_to_fit();
+        points_.Z.shrink_to_fit();
+        pointLines_.shrink_to_fit();
+        kinds_.shrink_to_fit();
+    }
+    points_.count = static_cast<std::int32_t>(count_);
+    points = std::move(points_);
+    pointLines = std::move(pointLines_);
+    kinds = std::move(kinds_);
+    points_ = Contour();
+    pointLines_.clear();
+    kinds_.clear();
+    count_ = 0;
+}
+
+void Reader::meet(Unknown u, std::uint32_t number)
+{
+    Seen& s = unknown_[static_cast<int>(u)];
+    if (s.lastLine == number && s.lines > 0)
+        return;
+    if (s.lines == 0)
+        s.first = number;
+    ++s.lines;
+    s.lastLine = number;
+}
+
+void Reader::meetCode(const std::string& code, std::uint32_t number)
+{
+    meet(Unknown::OtherCodes, number);
+    if (otherCodes_.size() < 12 && std::find(otherCodes_.begin(), otherCodes_.end(), code) == otherCodes_.end())
+        otherCodes_.push_back(code);
+}
+
+bool Reader::emit(const double p[3], std::uint8_t kind, std::uint32_t number)
+{
+    static const char kLetters[3] = {'X', 'Y', 'Z'};
+    // The three roundings side by side, so that their divisions overlap.
+    double r[3];
+    const bool okX = roundCoordinate(p[0], r[0]);
+    const bool okY = roundCoordinate(p[1], r[1]);
+    const bool okZ = roundCoordinate(p[2], r[2]);
+    if (!(okX & okY & okZ)) {
+        failure_ = LineResult::OutOfRange;
+        failedLetter_ = kLetters[okX ? (okY ? 2 : 1) : 0];
+        return false;
+    }
+    if (count_ >= kMaxPoints) {
+        failure_ = LineResult::TooManyPoints;
+        return false;
+    }
+    if (countOnly_) {
+        ++count_;
+        return true;
+    }
+    points_.X.push_back(r[0]);
+    points_.Y.push_back(r[1]);
+    points_.Z.push_back(r[2]);
+    pointLines_.push_back(number);
+    kinds_.push_back(kind);
+    ++count_;
+    return true;
+}
+
+bool Reader::straight(const double target[3], std::uint8_t kind, std::uint32_t number)
+{
+    if (!emit(target, kind, number))
+        return false;
+    std::copy(target, target + 3, pos_);
+    return true;
+}
+
+bool Reader::arc(const Words& w, const double target[3], bool clockwise, std::uint32_t number)
+{
+    // The plane's two axes (a, b) in the order that makes a x b its normal n,
+    // and the centre words along them.
+    int a = 0, b = 1, n = 2, ca = 0, cb = 1;
+    if (plane_ == 18) {
+        a = 2, b = 0, n = 1, ca = 2, cb = 0;
+    } else if (plane_ == 19) {
+        a = 1, b = 2, n = 0, ca = 1, cb = 2;
+    }
+    const double sa = pos_[a], sb = pos_[b];
+    const double ea = target[a], eb = target[b];
+    double centreA = 0, centreB = 0;
+    bool full = false;
+    bool good = true;
+    if (w.radius) {
+        const double r = toMm(w.radiusValue);
+        const double da = ea - sa, db = eb - sb;
+        const double d = std::sqrt(da * da + db * db);
+        const double half = d / 2;
+        if (!(d > 0) || !(std::fabs(r) > 0) || std::fabs(r) < half - kArcTolerance || !std::isfinite(r)) {
+            good = false;
+        } else {
+            const double h2 = r * r - half * half;
+            const double h = h2 > 0 ? std::sqrt(h2) : 0.0;
+            // Counter-clockwise arcs of at most half a turn have their centre
+            // to the left of the chord; clockwise ones and a negative R
+            // (more than half a turn) turn it over.
+            const double side = (clockwise == (r > 0)) ? -1.0 : 1.0;
+            centreA = sa + da / 2 + side * h * (-db / d);
+            centreB = sb + db / 2 + side * h * (da / d);
+        }
+    } else if (w.centre[ca] || w.centre[cb]) {
+        if (absoluteCentre_) {
+            centreA = w.centre[ca] ? toMm(w.centreValue[ca]) : sa;
+            centreB = w.centre[cb] ? toMm(w.centreValue[cb]) : sb;
+        } else {
+            centreA = sa + toMm(w.centreValue[ca]);
+            centreB = sb + toMm(w.centreValue[cb]);
+        }
+        // Start and end in the same thousandth of the plane: a full circle.
+        full = roundThousandths(sa) == roundThousandths(ea) && roundThousandths(sb) == roundThousandths(eb);
+    } else {
+        good = false;
+    }
+    const double r1 = std::sqrt((sa - centreA) * (sa - centreA) + (sb - centreB) * (sb - centreB));
+    const double r2 = std::sqrt((ea - centreA) * (ea - centreA) + (eb - centreB) * (eb - centreB));
+    if (good && (!std::isfinite(r1) || !std::isfinite(r2) || std::fabs(r1 - r2) > kArcTolerance || r1 > 1e7))
+        good = false;
+    if (!good) {
+        meet(Unknown::BadArcs, number);
+        return straight(target, 0, number);
+    }
+    if (!(r1 > 0)) {
+        // A circle of no size: the tool does not move in the plane.
+        return straight(target, 0, number);
+    }
+
+    constexpr double kTurn = 2 * std::numbers::pi;
+    double sweep;
+    if (full) {
+        sweep = clockwise ? -kTurn : kTurn;
+    } else {
+        const double ts = std::atan2(sb - centreB, sa - centreA);
+        const double te = std::atan2(eb - centreB, ea - centreA);
+        sweep = te - ts;
+        if (clockwise) {
+            while (sweep >= 0)
+                sweep -= kTurn;
+        } else {
+            while (sweep <= 0)
+                sweep += kTurn;
+        }
+    }
+    // Chord of the angle step deviates r (1 - cos(step / 2)) from the arc.
+    const double rMax = std::max(r1, r2);
+    const double step = 2 * std::acos(std::max(-1.0, 1 - kChordTolerance / rMax));
+    double parts = std::ceil(std::fabs(sweep) / step);
+    if (!(parts >= 1))
+        parts = 1;
+    if (parts > static_cast<double>(kMaxPoints)) {
+        failure_ = LineResult::TooManyPoints;
+        return false;
+    }
+    const auto count = static_cast<std::int64_t>(parts);
+    const double delta = sweep / static_cast<double>(count);
+    const double cd = std::cos(delta), sd = std::sin(delta);
+    double ua = (sa - centreA) / r1, ub = (sb - centreB) / r1;
+    const double sn = pos_[n], en = target[n];
+    for (std::int64_t k = 1; k < count; ++k) {
+        const double ra = ua * cd - ub * sd;
+        const double rb = ua * sd + ub * cd;
+        ua = ra;
+        ub = rb;
+        const double t = static_cast<double>(k) / static_cast<double>(count);
+        const double rk = r1 + (r2 - r1) * t;
+        double p[3];
+        p[a] = centreA + rk * ua;
+        p[b] = centreB + rk * ub;
+        p[n] = sn + (en - sn) * t;
+        if (!emit(p, 0, number))
+            return false;
+    }
+    return straight(target, 0, number);
+}
+
+bool Reader::cycle(const Words& w, std::uint32_t number)
+{
+    double xy[2] = {pos_[0], pos_[1]};
+    for (int a = 0; a < 2; ++a)
+        if (w.axis[a])
+            xy[a] = incremental_ ? pos_[a] + toMm(w.axisValue[a]) : toMm(w.axisValue[a]);
+    // Incremental R counts from the start height, incremental Z from R.
+    if (w.radius) {
+        cycleRetract_ = incremental_ ? cycleStartZ_ + toMm(w.radiusValue) : toMm(w.radiusValue);
+        cycleRetractSet_ = true;
+    }
+    const double retract = cycleRetractSet_ ? cycleRetract_ : cycleStartZ_;
+    if (w.axis[2]) {
+        cycleBottom_ = incremental_ ? retract + toMm(w.axisValue[2]) : toMm(w.axisValue[2]);
+        cycleBottomSet_ = true;
+    }
+    const double bottom = cycleBottomSet_ ? cycleBottom_ : retract;
+    const double height = pos_[2];
+    const double over[3] = {xy[0], xy[1], height};
+    if (!emit(over, 1, number))
+        return false;
+    if (height != retract) {
+        const double down[3] = {xy[0], xy[1], retract};
+        if (!emit(down, 1, number))
+            return false;
+    }
+    const double hole[3] = {xy[0], xy[1], bottom};
+    if (!emit(hole, 0, number))
+        return false;
+    const double back[3] = {xy[0], xy[1], returnToStart_ ? cycleStartZ_ : retract};
+    return straight(back, 1, number);
+}
+
+LineResult Reader::line(std::string_view s, std::uint32_t number)
+{
+    Words w;
+    std::string scratch;
+    const std::size_t size = s.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const char c = s[i];
+        if (c == '(') {
+            const std::size_t close = s.find(')', i + 1);
+            i = close == std::string_view::npos ? size : close + 1;
+            continue;
+        }
+        if (c == ';')
+            break;
+        if (c == '#') {
+            meet(Unknown::Variables, number);
+            ++i;
+            continue;
+        }
+        if (c == '[') {
+            meet(Unknown::Macros, number);
+            int depth = 0;
+            for (; i < size; ++i) {
+                if (s[i] == '[')
+                    ++depth;
+                else if (s[i] == ']' && --depth == 0)
+                    break;
+                else if (s[i] == '#')
+                    meet(Unknown::Variables, number);
+            }
+            ++i;
+            continue;
+        }
+        if (!isLetter(c)) {
+            // Spaces, %, a block-delete slash, stray digits after a keyword.
+            ++i;
+            continue;
+        }
+        const char letter = upper(c);
+        ++i;
+        if (i < size && isLetter(s[i])) {
+            // A word of letters: IF, WHILE, GOTO, or O-word SUB and CALL.
+            std::size_t j = i - 1;
+            std::string word;
+            while (j < size && isLetter(s[j]))
+                word.push_back(upper(s[j++]));
+            const bool sub = word == "SUB" || word == "ENDSUB" || word == "CALL" || word == "RETURN";
+            meet(sub ? Unknown::Subprograms : Unknown::Macros, number);
+            i = j;
+            continue;
+        }
+        if (letter == 'O') {
+            w.programNumber = true;
+            if (i < size && s[i] == '<') {
+                const std::size_t close = s.find('>', i + 1);
+                i = close == std::string_view::npos ? size : close + 1;
+                continue;
+            }
+        }
+        double value = 0;
+        if (!readNumber(s, i, value, scratch)) {
+            if (letter != 'O')
+                meet(i < size && (s[i] == '#' || s[i] == '[') ? (s[i] == '#' ? Unknown::Variables : Unknown::Macros)
+                                                               : Unknown::Unreadable,
+                     number);
+            continue;
+        }
+        switch (letter) {
+        case 'X':
+        case 'Y':
+        case 'Z': {
+            const int a = letter - 'X';
+            w.axis[a] = true;
+            w.axisValue[a] = value;
+            break;
+        }
+        case 'I':
+        case 'J':
+        case 'K': {
+            const int a = letter - 'I';
+            w.centre[a] = true;
+            w.centreValue[a] = value;
+            break;
+        }
+        case 'R':
+            w.radius = true;
+            w.radiusValue = value;
+            break;
+        case 'G':
+            if (w.gCount < 16)
+                w.g[w.gCount++] = codeTenths(value);
+            break;
+        case 'M':
+            if (w.mCount < 8)
+                w.m[w.mCount++] = codeTenths(value);
+            break;
+        case 'A':
+        case 'B':
+        case 'C':
+        case 'U':
+        case 'V':
+        case 'W':
+            meetCode(std::string(1, letter), number);
+            break;
+        default:
+            // N, O, F, S, T, H, D, P, Q, L, E: no bearing on the picture.
+            break;
+        }
+    }
+    if (w.programNumber)
+        return LineResult::Ok;
+
+    int newMotion = -1;
+    bool cancelCycle = false;
+    bool dwell = false;
+    bool home = false;
+    bool other = false;
+    for (int k = 0; k < w.gCount; ++k) {
+        const int g = w.g[k];
+        switch (g) {
+        case 0: newMotion = 0; break;
+        case 10: newMotion = 1; break;
+        case 20: newMotion = 2; break;
+        case 30: newMotion = 3; break;
+        case 40: dwell = true; break;
+        case 170: plane_ = 17; break;
+        case 180: plane_ = 18; break;
+        case 190: plane_ = 19; break;
+        case 200: inches_ = true; break;
+        case 210: inches_ = false; break;
+        case 280:
+        case 300: home = true; break;
+        case 800: cancelCycle = true; break;
+        case 900: incremental_ = false; break;
+        case 910: incremental_ = true; break;
+        case 901: absoluteCentre_ = true; break;
+        case 911: absoluteCentre_ = false; break;
+        case 980: returnToStart_ = true; break;
+        case 990: returnToStart_ = false; break;
+        case 730:
+        case 810: case 820: case 830: case 840: case 850: case 860: case 870: case 880: case 890:
+            newMotion = g / 10;
+            break;
+        case 410:
+        case 420: meet(Unknown::CutterCompensation, number); break;
+        case 680:
+        case 681:
+        case 682: meet(Unknown::Rotation, number); break;
+        case 650:
+        case 660:
+        case 661:
+        case 670: meet(Unknown::Macros, number); break;
+        // Exact stop, polar and rotation cancel, compensation and tool length,
+        // work offsets, path modes, feed and spindle modes: nothing to draw.
+        case 90: case 150: case 400: case 430: case 431: case 434: case 440: case 490: case 690:
+        case 540: case 550: case 560: case 570: case 580: case 590: case 541:
+        case 591: case 592: case 593: case 594: case 595: case 596: case 597: case 598: case 599:
+        case 610: case 611: case 640: case 930: case 940: case 950: case 960: case 970:
+            break;
+        default:
+            other = true;
+            if (g < 0)
+                meet(Unknown::Unreadable, number);
+            else
+                meetCode(codeText('G', g), number);
+            break;
+        }
+    }
+    for (int k = 0; k < w.mCount; ++k)
+        if (w.m[k] == 970 || w.m[k] == 980 || w.m[k] == 990)
+            meet(Unknown::Subprograms, number);
+
+    const bool inCycle = motion_ >= 73;
+    if (cancelCycle && inCycle)
+        motion_ = motionBeforeCycle_;
+    if (newMotion >= 73) {
+        if (motion_ < 73) {
+            motionBeforeCycle_ = motion_;
+            cycleStartZ_ = pos_[2];
+            cycleBottomSet_ = false;
+            cycleRetractSet_ = false;
+        }
+        motion_ = newMotion;
+    } else if (newMotion >= 0) {
+        motion_ = newMotion;
+    }
+    if (dwell)
+        return LineResult::Ok; // its X and P are times, not coordinates
+
+    const bool anyAxis = w.axis[0] || w.axis[1] || w.axis[2];
+    double target[3] = {pos_[0], pos_[1], pos_[2]};
+    for (int a = 0; a < 3; ++a)
+        if (w.axis[a])
+            target[a] = incremental_ ? pos_[a] + toMm(w.axisValue[a]) : toMm(w.axisValue[a]);
+
+    bool ok = true;
+    if (home || other) {
+        if (anyAxis)
+            ok = straight(target, home || motion_ == 0 ? 1 : 0, number);
+    } else if (motion_ == 0 || motion_ == 1) {
+        if (anyAxis)
+            ok = straight(target, motion_ == 0 ? 1 : 0, number);
+    } else if (motion_ == 2 || motion_ == 3) {
+        if (anyAxis || w.centre[0] || w.centre[1] || w.centre[2] || w.radius)
+            ok = arc(w, target, motion_ == 2, number);
+    } else if (anyAxis || w.radius) {
+        ok = cycle(w, number);
+    }
+    return ok ? LineResult::Ok : failure_;
+}
+
+std::string Reader::note() const
+{
+    static const std::string* const kNames[kUnknownKinds] = {
+        &vmsg::kGcodeCompensation, &vmsg::kGcodeRotation, &vmsg::kGcodeSubprograms, &vmsg::kGcodeMacros,
+        &vmsg::kGcodeVariables,    &vmsg::kGcodeBadArcs,  &vmsg::kGcodeOther,       &vmsg::kGcodeUnreadable,
+    };
+    std::string text;
+    for (int k = 0; k < kUnknownKinds; ++k) {
+        const Seen& s = unknown_[k];
+        if (s.lines == 0)
+            continue;
+        text += text.empty() ? vmsg::kGcodeNotePrefix : vmsg::kGcodeNoteJoin;
+        text += *kNames[k];
+        if (static_cast<Unknown>(k) == Unknown::OtherCodes) {
+            for (std::size_t c = 0; c < otherCodes_.size(); ++c) {
+                text += c == 0 ? " " : ", ";
+                text += otherCodes_[c];
+            }
+        }
+        text += vmsg::kGcodeNoteLines + std::to_string(s.lines) + vmsg::kGcodeNoteFirst + std::to_string(s.first) + ")";
+    }
+    if (!text.empty())
+        text += ".";
+    return text;
+}
+
+ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_view bytes,
+                      const ContourReadOptions& options, TextLines& lines, Contour& contour,
+                      std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds)
+{
+    const auto refuse = [&](const std::string& text) {
+        dialogs.message(text, MessageStyle::Error, readmsg::kTitleRefused);
+        return ReadOutcome::Refused;
+    };
+    if (bytes.empty())
+        return refuse(readmsg::kEmptyFile + path);
+
+    // The contour reader's split: at CR LF, or at LF in a file without CR LF;
+    // lines trimmed of spaces, empty ones dropped and counted.
+    const bool crlf = bytes.find("\r\n") != std::string_view::npos;
+    const char separator = crlf ? '\r' : '\n';
+    const std::size_t separatorLength = crlf ? 2 : 1;
+    TextLines kept;
+    kept.reserve(0, bytes.size());
+    std::vector<std::uint32_t> numbers;
+    std::int64_t lineCount = 0;
+    std::int64_t emptyCount = 0;
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t end = pos;
+        bool found = false;
+        while (end < bytes.size()) {
+            const void* hit = std::memchr(bytes.data() + end, separator, bytes.size() - end);
+            if (!hit) {
+                end = bytes.size();
+                break;
+            }
+            end = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+            if (!crlf || (end + 1 < bytes.size() && bytes[end + 1] == '\n')) {
+                found = true;
+                break;
+            }
+            ++end;
+        }
+        if (!found)
+            end = bytes.size();
+        ++lineCount;
+        if (lineCount > options.maxLines || lineCount > UINT32_MAX)
+            return refuse(readmsg::kTooManyLines1 + std::to_string(options.maxLines) + readmsg::kTooManyLines2 + path);
+        std::string_view line = bytes.substr(pos, end - pos);
+        while (!line.empty() && line.front() == ' ')
+            line.remove_prefix(1);
+        while (!line.empty() && line.back() == ' ')
+            line.remove_suffix(1);
+        if (line.empty()) {
+            ++emptyCount;
+        } else {
+            kept.push_back(line);
+            numbers.push_back(static_cast<std::uint32_t>(lineCount));
+        }
+        if (!found)
+            break;
+        pos = end + separatorLength;
+    }
+    if (kept.empty())
+        return refuse(readmsg::kNoNonEmptyLine + path);
+    if (emptyCount > 0)
+        dialogs.message(options.emptyLinesPrefix + std::to_string(emptyCount) + " пустых строчек.",
+                        MessageStyle::Information, readmsg::kTitleInfo);
+
+    // Arcs give several points a line: room for a few per line, of which
+    // only what is written is touched.
+    Reader reader(kept.size() * 6);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        switch (reader.line(kept[i], numbers[i])) {
+        case LineResult::Ok:
+            break;
+        case LineResult::OutOfRange:
+            return refuse(readmsg::kOutOfRange1 + (reader.failedLetter() == 'X' ? std::string("Х")
+                                                                                : std::string(1, reader.failedLetter()))
+                          + readmsg::kOutOfRange2 + std::to_string(numbers[i]) + readmsg::kOutOfRange3);
+        case LineResult::TooManyPoints:
+            return refuse(vmsg::kTooManyPoints1 + std::to_string(kMaxPoints) + vmsg::kTooManyPoints2 + path);
+        }
+    }
+    if (reader.pointCount() == 0)
+        return refuse(readmsg::kNoCoordinates + path);
+    const std::string note = reader.note();
+    if (!note.empty())
+        dialogs.message(note, MessageStyle::Information, vmsg::kGcodeTitle);
+
+    reader.take(contour, pointLines, kinds);
+    lines = std::move(kept);
+    return ReadOutcome::Read;
+}
+
+} // namespace gcode

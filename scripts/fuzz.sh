@@ -16,6 +16,7 @@ cd "$(dirname "$0")/.."
 # fuzz/fuzz_NAME.cpp.
 targets=(
     "reader    30 70000 contour"
+    "fastreader 30 70000 contour"
     "pipeline  50 4200  contour"
     "params    20 200"
     "sections  30 1000"

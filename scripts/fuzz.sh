@@ -13,16 +13,19 @@ cd "$(dirname "$0")/.."
 
 # name, seconds, largest input in bytes, and a dictionary of fuzz/dict/ if
 # any. The seed corpus of each target is fuzz/corpus/NAME/, the target
-# fuzz/fuzz_NAME.cpp.
+# fuzz/fuzz_NAME.cpp. The times together stay within $budget seconds, so
+# that the whole run with its build and the targets' start-up stays within
+# 4 minutes; a longer list is refused.
 targets=(
-    "reader    30 70000 contour"
+    "reader    25 70000 contour"
     "fastreader 30 70000 contour"
-    "pipeline  50 4200  contour"
-    "params    20 200"
-    "sections  30 1000"
-    "viewer    40 8400  contour"
-    "gcode     30 3000"
+    "pipeline  45 4200  contour"
+    "params    15 200"
+    "sections  25 1000"
+    "viewer    35 8400  contour"
+    "gcode     25 3000"
 )
+budget=200
 
 seconds=""
 only=()
@@ -37,13 +40,19 @@ done
 
 selected=()
 names=()
+total=0
 for t in "${targets[@]}"; do
-    read -r name _ <<<"$t"
+    read -r name time _ <<<"$t"
     names+=("$name")
+    total=$((total + time))
     if [ ${#only[@]} -eq 0 ] || [[ " ${only[*]} " == *" $name "* ]]; then
         selected+=("$t")
     fi
 done
+if [ "$total" -gt "$budget" ]; then
+    echo "fuzz.sh: the targets' times add up to $total s, more than $budget s" >&2
+    exit 2
+fi
 for o in "${only[@]}"; do
     [[ " ${names[*]} " == *" $o "* ]] || { echo "fuzz.sh: no target named $o (${names[*]})" >&2; exit 2; }
 done

@@ -227,8 +227,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 15: dragTurn(s, viewPivot(s), s.Az, s.El, (amount - 6) * 37, (amount % 5 - 2) * 53); break;
         case 16: dragShift(s, s.SmeX, s.SmeY, (amount - 6) * 41, (amount % 5 - 2) * 29, kRisWidth, kRisHeight); break;
         case 17: turnView(s, viewPivot(s), amount % 2 == 0, amount * 33.0 - 100, amount * 29.0 - 170); break;
-        case 18: mash(s); break;
-        default: perX(s); break;
+        case 18:
+        default: {
+            // A file read again, as its button does: file no. 1 starts over
+            // with file no. 2 not counted, file no. 2 only after file no. 1.
+            const int file = b % kControlCount == 18 ? 1 : 2;
+            if (file == 2 && s.Ns < 2)
+                break;
+            const std::int16_t ns = s.Ns;
+            ScriptedDialogs again;
+            if (zagruzka(s, again, file, file == 1 ? &file1 : &file2) == ReadOutcome::Read)
+                FUZZ_CHECK(s.Ns == file + 1 && drawablePoints(s, file) >= 1);
+            else
+                FUZZ_CHECK(s.Ns == ns);
+            break;
+        }
         }
         checkView(s);
         FUZZ_CHECK(!naprCaption(s).empty() && !hagCaption(s).empty() && !osiCaption(s).empty()

@@ -135,15 +135,15 @@ public:
     {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration)
-                seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+                seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
 } // namespace
 
-BENCHMARK(BM_PlainLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GcodeLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLines)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_GcodeLines)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_DetectInPlainLines)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,6 +103,56 @@ void BM_ProrisovkaMillionSegments(benchmark::State& state)
     state.counters["segments"] = kMillion;
 }
 BENCHMARK(BM_ProrisovkaMillionSegments)->Unit(benchmark::kMillisecond);
+
+/// Skettan's peak memory above its empty window for a program of three
+/// million frames, measured in a process of its own (measure_viewer_memory,
+/// beside this program) with getrusage.
+void BM_MemoryThreeMillionLines(benchmark::State& state)
+{
+    constexpr int kLines = 3 * kMillion;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string path = (dir / ("bench-memory-" + std::to_string(::getpid()) + ".txt")).string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        char buf[96];
+        for (int i = 1; i <= kLines; ++i) {
+            double x, y, z;
+            pathPoint(i - 1, x, y, z);
+            out.write(buf, std::snprintf(buf, sizeof buf, "N%7d X%.3f Y%.3f Z%.3f\r\n", i, x, y, z));
+        }
+    }
+    const std::string measure =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "measure_viewer_memory").string();
+    // Peak above the empty window, in bytes a line.
+    auto measureRun = [&](const std::string& mode, double& baselineMib, double& peakMib) {
+        FILE* p = ::popen(("'" + measure + "' " + mode + " '" + path + "'").c_str(), "r");
+        long baseline = 0, peak = 0;
+        const bool ok = p && std::fscanf(p, "%ld %ld", &baseline, &peak) == 2;
+        if (p)
+            ::pclose(p);
+        baselineMib = baseline / 1024.0;
+        peakMib = peak / 1024.0;
+        return ok ? (peak - baseline) * 1024.0 / kLines : -1.0;
+    };
+    double perLine = 0, baselineMib = 0, peakMib = 0;
+    for (auto _ : state) {
+        perLine = measureRun("", baselineMib, peakMib);
+        if (perLine < 0) {
+            state.SkipWithError("measure_viewer_memory did not run");
+            break;
+        }
+    }
+    double wholeBaseline = 0, wholePeak = 0;
+    const double wholePerLine = measureRun("--whole", wholeBaseline, wholePeak);
+    state.counters["bytes_per_line"] = perLine;
+    state.counters["baseline_MiB"] = baselineMib;
+    state.counters["peak_MiB"] = peakMib;
+    state.counters["file_bytes_per_line"] = static_cast<double>(std::filesystem::file_size(path)) / kLines;
+    state.counters["whole_read_bytes_per_line"] = wholePerLine;
+    state.counters["whole_over_fast"] = wholePerLine / perLine;
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_MemoryThreeMillionLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// Ten million segments of the machining path in the fitted view, drawn by
 /// the renderer; the same picture drawn segment by segment (the plain way)

@@ -275,23 +275,20 @@ bool writeStream(std::ostream& out, std::string_view bytes, std::string& error)
     return true;
 }
 
-/// Opens path for reading without blocking, accepts only a regular file and
-/// reads at most limit bytes; a file whose size alone exceeds refuseAbove is
-/// not read (TooLarge).
-ReadStatus readRegular(const std::string& path, std::uint64_t limit, std::uint64_t refuseAbove, std::string& bytes,
-                       std::string& error)
+} // namespace
+
+int openRegularForReading(const std::string& path, struct stat& st, std::string& error)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = systemError(errno);
-        return ReadStatus::Failed;
+        return -1;
     }
     auto fail = [&](std::string reason) {
         ::close(fd);
         error = std::move(reason);
-        return ReadStatus::Failed;
+        return -1;
     };
-    struct stat st {};
     if (::fstat(fd, &st) != 0)
         return fail(systemError(errno));
     if (S_ISDIR(st.st_mode))
@@ -302,6 +299,26 @@ ReadStatus readRegular(const std::string& path, std::uint64_t limit, std::uint64
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return fail(systemError(errno));
+    return fd;
+}
+
+namespace {
+
+/// Opens path for reading without blocking, accepts only a regular file and
+/// reads at most limit bytes; a file whose size alone exceeds refuseAbove is
+/// not read (TooLarge).
+ReadStatus readRegular(const std::string& path, std::uint64_t limit, std::uint64_t refuseAbove, std::string& bytes,
+                       std::string& error)
+{
+    struct stat st {};
+    const int fd = openRegularForReading(path, st, error);
+    if (fd < 0)
+        return ReadStatus::Failed;
+    auto fail = [&](std::string reason) {
+        ::close(fd);
+        error = std::move(reason);
+        return ReadStatus::Failed;
+    };
     if (st.st_size > 0 && std::uint64_t(st.st_size) > refuseAbove) {
         ::close(fd);
         bytes.clear();

@@ -51,6 +51,13 @@ bool writeFile(const std::string& path, std::string_view bytes, const WriteOptio
 /// writeFile without inputs and without standard output.
 bool replaceFile(const std::string& path, std::string_view bytes, std::string& error);
 
+struct stat;
+
+/// Opens path for reading as readWholeFile does: without ever blocking on it,
+/// a regular file only (its status in st). The descriptor, to be closed by
+/// the caller, or -1 with the reason in error.
+int openRegularForReading(const std::string& path, struct stat& st, std::string& error);
+
 inline constexpr std::uint64_t kNoReadLimit = UINT64_MAX;
 
 /// Reads a regular file without ever blocking on it: a FIFO, a device, a

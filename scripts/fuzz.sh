@@ -18,6 +18,7 @@ cd "$(dirname "$0")/.."
 # 4 minutes; a longer list is refused.
 targets=(
     "reader    25 70000 contour"
+    "fastreader 30 70000 contour"
     "pipeline  45 4200  contour"
     "params    15 200"
     "sections  25 1000"

@@ -2,13 +2,16 @@
 
 #include "messages.h"
 #include "readermessages.h"
-#include "rounding.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace gcode {
 
@@ -201,15 +204,42 @@ struct Reader::Words {
     int mCount = 0;
 };
 
+namespace {
+
+/// Asks the system to back a large array's room with huge pages where it can:
+/// millions of arc points would otherwise cost a page fault every 4 KiB.
+template <typename T>
+void preferHugePages(const std::vector<T>& v)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t kPage = 4096;
+    const std::size_t bytes = v.capacity() * sizeof(T);
+    if (bytes < (std::size_t(8) << 20))
+        return;
+    const auto first = (reinterpret_cast<std::uintptr_t>(v.data()) + kPage - 1) & ~(kPage - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(v.data()) + bytes) & ~(kPage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // a hint: failure changes nothing
+#else
+    (void)v;
+#endif
+}
+
+} // namespace
+
 Reader::Reader(std::size_t expectedPoints, bool countOnly)
     : countOnly_(countOnly)
 {
-    const std::size_t room = std::min(expectedPoints, kMaxPoints);
+    const std::size_t room = countOnly ? 0 : std::min(expectedPoints, kMaxPoints);
     points_.X.reserve(room);
     points_.Y.reserve(room);
     points_.Z.reserve(room);
     pointLines_.reserve(room);
     kinds_.reserve(room);
+    preferHugePages(points_.X);
+    preferHugePages(points_.Y);
+    preferHugePages(points_.Z);
+    preferHugePages(pointLines_);
 }
 
 void Reader::take(Contour& points, std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds)
@@ -328,7 +358,9 @@ bool Reader::arc(const Words& w, const double target[3], bool clockwise, std::ui
             centreB = sb + toMm(w.centreValue[cb]);
         }
         // Start and end in the same thousandth of the plane: a full circle.
-        full = roundThousandths(sa) == roundThousandths(ea) && roundThousandths(sb) == roundThousandths(eb);
+        double rsa = 0, rea = 0, rsb = 0, reb = 0;
+        full = roundCoordinate(sa, rsa) && roundCoordinate(ea, rea) && roundCoordinate(sb, rsb)
+               && roundCoordinate(eb, reb) && rsa == rea && rsb == reb;
     } else {
         good = false;
     }
@@ -350,20 +382,19 @@ bool Reader::arc(const Words& w, const double target[3], bool clockwise, std::ui
     if (full) {
         sweep = clockwise ? -kTurn : kTurn;
     } else {
-        const double ts = std::atan2(sb - centreB, sa - centreA);
-        const double te = std::atan2(eb - centreB, ea - centreA);
-        sweep = te - ts;
-        if (clockwise) {
-            while (sweep >= 0)
-                sweep -= kTurn;
-        } else {
-            while (sweep <= 0)
-                sweep += kTurn;
-        }
+        // The angle from the start to the end around the centre, then the
+        // way round that the direction asks for.
+        const double ua = sa - centreA, ub = sb - centreB, va = ea - centreA, vb = eb - centreB;
+        sweep = std::atan2(ua * vb - ub * va, ua * va + ub * vb);
+        if (clockwise && sweep >= 0)
+            sweep -= kTurn;
+        else if (!clockwise && sweep <= 0)
+            sweep += kTurn;
     }
-    // Chord of the angle step deviates r (1 - cos(step / 2)) from the arc.
+    // A chord of the angle step deviates r (1 - cos(step / 2)) from the arc,
+    // at most r step^2 / 8: the step below keeps that within the tolerance.
     const double rMax = std::max(r1, r2);
-    const double step = 2 * std::acos(std::max(-1.0, 1 - kChordTolerance / rMax));
+    const double step = 2 * std::sqrt(2 * kChordTolerance / rMax);
     double parts = std::ceil(std::fabs(sweep) / step);
     if (!(parts >= 1))
         parts = 1;
@@ -376,12 +407,13 @@ bool Reader::arc(const Words& w, const double target[3], bool clockwise, std::ui
     const double cd = std::cos(delta), sd = std::sin(delta);
     double ua = (sa - centreA) / r1, ub = (sb - centreB) / r1;
     const double sn = pos_[n], en = target[n];
+    const double perPart = 1.0 / static_cast<double>(count);
     for (std::int64_t k = 1; k < count; ++k) {
         const double ra = ua * cd - ub * sd;
         const double rb = ua * sd + ub * cd;
         ua = ra;
         ub = rb;
-        const double t = static_cast<double>(k) / static_cast<double>(count);
+        const double t = static_cast<double>(k) * perPart;
         const double rk = r1 + (r2 - r1) * t;
         double p[3];
         p[a] = centreA + rk * ua;

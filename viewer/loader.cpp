@@ -1,9 +1,11 @@
 #include "loader.h"
 
+#include "fastreader.h"
 #include "filewrite.h"
 #include "gcode.h"
 #include "messages.h"
 #include "kdob.h"
+#include "prorisovka.h"
 #include "readermessages.h"
 
 #include <algorithm>
@@ -39,27 +41,56 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
         return ReadOutcome::Cancelled;
     ++s.Chteniya; // whatever the outcome, the file's arrays may change
     std::vector<std::uint8_t>& kinds = file == 1 ? s.Kind1 : s.Kind2;
-    // The file is read whole here, as readContourPath would, to see whether
-    // it is a G-code program before its lines are read.
-    std::string bytes;
-    std::string error;
-    if (!readWholeFile(chosen, bytes, error)) {
-        dialogs.message(readmsg::kCannotRead + chosen + ": " + error, MessageStyle::Error, readmsg::kTitleRefused);
-        return ReadOutcome::Refused;
-    }
-    ReadOutcome outcome;
-    if (gcode::isGcodeText(bytes)) {
-        outcome = gcode::readBytes(dialogs, chosen, bytes, options, lines, points, pointLines, kinds);
-    } else {
-        // Every other file reads exactly as a contour file, and its points
-        // have no kinds: all draw in the file's colour.
+    LineIndex& index = file == 1 ? s.Index1 : s.Index2;
+    // A contour file or program is read in blocks, never held whole beside
+    // the points, and only the lines that the text display can show are kept
+    // as text; the others are found again in the file through the index. The
+    // read stops, before it has shown or changed anything, at the first line
+    // of G-code (and at a line too long for its blocks): such a file is read
+    // whole below.
+    auto readContour = [&](bool stopAtGcode) {
+        KeptLines kept;
+        kept.first = std::move(lines);
+        kept.count = lineCount;
+        kept.index = std::move(index);
+        FastReadSettings settings;
+        settings.keepText = kTextLinesShown;
+        bool stopped = false;
+        if (stopAtGcode) {
+            settings.stopAt = gcode::isGcodeLine;
+            settings.stopped = &stopped;
+        }
         const double* before = points.X.data();
-        outcome = readContourBytes(dialogs, chosen, bytes, options, lines, points, &pointLines);
+        const ReadOutcome outcome = readContourPathFast(dialogs, chosen, options, settings, kept, points, &pointLines);
+        // Lines stay as the read left them, also after a conversion error.
+        lines = std::move(kept.first);
+        index = std::move(kept.index);
+        lineCount = static_cast<std::int32_t>(std::clamp<std::int64_t>(kept.count, 0, INT32_MAX));
+        // Its points have no kinds: all draw in the file's colour.
         if (outcome == ReadOutcome::Read || points.X.data() != before)
             kinds.clear();
+        return stopped ? std::optional<ReadOutcome>() : std::optional<ReadOutcome>(outcome);
+    };
+    std::optional<ReadOutcome> read = readContour(true);
+    if (!read) {
+        std::string bytes;
+        std::string error;
+        if (!readWholeFile(chosen, bytes, error)) {
+            dialogs.message(readmsg::kCannotRead + chosen + ": " + error, MessageStyle::Error, readmsg::kTitleRefused);
+            return ReadOutcome::Refused;
+        }
+        if (gcode::isGcodeText(bytes)) {
+            const double* before = points.X.data();
+            read = gcode::readBytes(dialogs, chosen, bytes, options, lines, points, pointLines, kinds);
+            lineCount = static_cast<std::int32_t>(lines.size());
+            if (*read == ReadOutcome::Read || points.X.data() != before)
+                index.clear();
+        } else {
+            bytes = std::string();
+            read = readContour(false);
+        }
     }
-    // Lines stay as the read left them, also after a conversion error.
-    lineCount = static_cast<std::int32_t>(lines.size());
+    const ReadOutcome outcome = *read;
     if (outcome != ReadOutcome::Read)
         return outcome;
     if (points.count < 1 || points.X.size() < static_cast<std::size_t>(points.count)) {
@@ -99,27 +130,9 @@ std::string pointLineText(const ViewState& s, int file, std::uint32_t line)
         }
         return {};
     }
-    // Every non-empty line is kept; only the lines without coordinates give
-    // no point. Without such lines the point's line is its kept line.
-    std::size_t kept = point;
-    if (lines.size() > points) {
-        std::string t;
-        std::size_t withPoint = 0;
-        kept = lines.size();
-        for (std::size_t j = 0; j < lines.size(); ++j) {
-            bool any = false;
-            for (char letter : {'X', 'Y', 'Z'}) {
-                KdobInto(lines[j], letter, t);
-                any = any || !t.empty();
-            }
-            if (!any)
-                continue;
-            if (withPoint == point) {
-                kept = j;
-                break;
-            }
-            ++withPoint;
-        }
-    }
-    return kept < lines.size() ? std::string(lines[kept]) : std::string();
+    // Read back from the file; nothing when it has changed since.
+    const LineIndex& index = file == 1 ? s.Index1 : s.Index2;
+    if (index.path.empty())
+        return {};
+    return indexedLineFromFile(index.path, index, line).value_or(std::string());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contour.h"
+#include "fastreader.h"
 
 #include <cstdint>
 #include <utility>
@@ -39,7 +40,7 @@ struct ViewState {
     double CentrX = 0, CentrY = 0, CentrZ = 0;
     std::uint64_t Chteniya = 0; ///< reads of either file so far (tells caches that the points changed)
 
-    TextLines Str1;           ///< lines of file no. 1, trimmed, empty ones dropped
+    TextLines Str1;           ///< first lines of file no. 1 (up to kTextLinesShown), trimmed, empty ones dropped
     Contour Mas1;             ///< Mas1X, Mas1Y, Mas1Z as Mas1.X, Mas1.Y, Mas1.Z
     TextLines Str2;
     Contour Mas2;             ///< Mas2X, Mas2Y, Mas2Z
@@ -52,6 +53,10 @@ struct ViewState {
     /// file, which draws in its file's colour alone.
     std::vector<std::uint8_t> Kind1;
     std::vector<std::uint8_t> Kind2;
+    /// What finds any line of file no. 1 and no. 2 again in the file: Str1
+    /// and Str2 keep only the lines the text display can show.
+    LineIndex Index1;
+    LineIndex Index2;
 
     /// Steps 1 and 2 of the start-up: the initial values and the aspect ratio
     /// from the window's outer size (any unit, the ratio counts).
@@ -88,6 +93,7 @@ struct ViewState {
             swap(KolSt1, other.KolSt1);
             swap(Line1, other.Line1);
             swap(Kind1, other.Kind1);
+            swap(Index1, other.Index1);
         } else {
             swap(Str2, other.Str2);
             swap(Mas2, other.Mas2);
@@ -95,6 +101,7 @@ struct ViewState {
             swap(KolSt2, other.KolSt2);
             swap(Line2, other.Line2);
             swap(Kind2, other.Kind2);
+            swap(Index2, other.Index2);
         }
     }
 };

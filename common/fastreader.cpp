@@ -1,0 +1,1120 @@
+#include "fastreader.h"
+
+#include "filewrite.h"
+#include "kdob.h"
+#include "readermessages.h"
+#include "rounding.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr std::uint64_t kNone = UINT64_MAX;
+/// Inputs from this size on are split across threads.
+constexpr std::uint64_t kParallelFrom = 1 << 20;
+/// Smallest piece of an input a thread takes at a time.
+constexpr std::uint64_t kMinChunk = 256 << 10;
+/// Block of a file read at a time by one thread.
+constexpr std::size_t kBlock = 256 << 10;
+
+void refuse(Dialogs& dialogs, const std::string& text)
+{
+    dialogs.message(text, MessageStyle::Error, readmsg::kTitleRefused);
+}
+
+// ---------------------------------------------------------------- numbers
+
+enum class Conversion { Ok, NotANumber, OutOfRange };
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr std::int64_t kPow10Int[] = {1,           10,           100,           1000,           10000,
+                                      100000,      1000000,      10000000,      100000000,      1000000000,
+                                      10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+                                      1000000000000000};
+
+/// The value of a normalised number of at most 15 digits, given by its sign,
+/// its digits as an integer and the count of its fractional digits (-1
+/// without a comma): the arithmetic of the straightforward reader, step for
+/// step, so the same double.
+Conversion convertDigits(bool negative, std::int64_t mantissa, int fractionDigits, double& value)
+{
+    if (fractionDigits <= 3 && mantissa <= 2147483647) {
+        const int scale = fractionDigits <= 0 ? 1000 : fractionDigits == 1 ? 100 : fractionDigits == 2 ? 10 : 1;
+        const std::int64_t thousandths = mantissa * scale;
+        if (thousandths > 2147483647 + static_cast<std::int64_t>(negative))
+            return Conversion::OutOfRange;
+        const double v = static_cast<double>(thousandths) / 1000.0;
+        value = negative && thousandths != 0 ? -v : v;
+        return Conversion::Ok;
+    }
+    double v = static_cast<double>(mantissa);
+    if (fractionDigits > 0)
+        v /= kPow10[fractionDigits];
+    if (negative)
+        v = -v;
+    const auto rounded = roundThousandths(v);
+    if (!rounded)
+        return Conversion::OutOfRange;
+    value = *rounded;
+    return Conversion::Ok;
+}
+
+/// The conversion of a normalised text as the straightforward reader does
+/// it, for the texts the fused scan leaves to it (more than 15 digits).
+Conversion convertText(const std::string& text, std::string& scratch, double& value)
+{
+    if (text == "-")
+        return Conversion::NotANumber;
+    {
+        std::size_t i = text[0] == '-' ? 1 : 0;
+        std::int64_t mantissa = 0;
+        int digits = 0;
+        int fractionDigits = -1;
+        for (; i < text.size() && digits <= 15; ++i) {
+            const char c = text[i];
+            if (c == ',') {
+                fractionDigits = 0;
+                continue;
+            }
+            mantissa = mantissa * 10 + (c - '0');
+            ++digits;
+            if (fractionDigits >= 0)
+                ++fractionDigits;
+        }
+        if (i == text.size() && digits <= 15)
+            return convertDigits(text[0] == '-', mantissa, fractionDigits, value);
+    }
+    scratch.assign(text);
+    const std::size_t comma = scratch.find(',');
+    if (comma != std::string::npos)
+        scratch[comma] = '.';
+    const char* first = scratch.data();
+    const char* last = first + scratch.size();
+    double v = 0;
+    const auto res = std::from_chars(first, last, v);
+    if (res.ec == std::errc::result_out_of_range) {
+        const std::size_t digit = scratch[0] == '-' ? 1 : 0;
+        if (scratch[digit] != '0')
+            return Conversion::OutOfRange;
+        v = 0;
+    } else if (res.ec != std::errc() || res.ptr != last) {
+        return Conversion::NotANumber;
+    }
+    const auto rounded = roundThousandths(v);
+    if (!rounded)
+        return Conversion::OutOfRange;
+    value = *rounded;
+    return Conversion::Ok;
+}
+
+enum class Word : std::uint8_t { Missing, Minus, Number, Long };
+
+/// What the normaliser would return for one letter, as numbers: the sign,
+/// the digits of the text as an integer, their count and the count of the
+/// fractional ones (-1 without a comma).
+struct Number {
+    Word word = Word::Missing;
+    bool negative = false;
+    int digits = 0;
+    int fraction = -1;
+    std::int64_t mantissa = 0;
+};
+
+/// The normaliser's scan from the character after the letter, building the
+/// number in place of its text. Returns where the scan stopped: the stop
+/// character, or e. Word::Long: more than 15 digits, left to the text path.
+const char* scanNumber(const char* p, const char* e, Number& n)
+{
+    enum class State { Start, AfterMinus, AfterPlus, LeadingZero, Integer, Fraction };
+    n = Number();
+    State state = State::Start;
+    int pending = 0;
+    for (; p < e; ++p) {
+        const char c = *p;
+        if (c == ' ')
+            continue;
+        switch (state) {
+        case State::Start:
+        case State::AfterMinus:
+        case State::AfterPlus:
+            if (state == State::Start && c == '-') {
+                n.negative = true;
+                state = State::AfterMinus;
+            } else if (state == State::Start && c == '+') {
+                state = State::AfterPlus;
+            } else if (c == '0') {
+                n.digits = 1;
+                state = State::LeadingZero;
+            } else if (c >= '1' && c <= '9') {
+                n.digits = 1;
+                n.mantissa = c - '0';
+                state = State::Integer;
+            } else if (c == '.' || c == ',') {
+                n.digits = 1; // "0,"
+                n.fraction = 0;
+                state = State::Fraction;
+            } else {
+                n = Number();
+                return p;
+            }
+            break;
+        case State::LeadingZero:
+            if (c != '.' && c != ',') {
+                n = Number(); // "0"
+                n.word = Word::Number;
+                n.digits = 1;
+                return p;
+            }
+            n.fraction = 0;
+            state = State::Fraction;
+            break;
+        case State::Integer:
+            if (c >= '0' && c <= '9') {
+                if (++n.digits > 15) {
+                    n.word = Word::Long;
+                    return p;
+                }
+                n.mantissa = n.mantissa * 10 + (c - '0');
+            } else if (c == '.' || c == ',') {
+                n.fraction = 0;
+                state = State::Fraction;
+            } else {
+                n.word = Word::Number;
+                return p;
+            }
+            break;
+        case State::Fraction:
+            if (c == '0') {
+                ++pending;
+            } else if (c >= '1' && c <= '9') {
+                if (n.digits + pending + 1 > 15) {
+                    n.word = Word::Long;
+                    return p;
+                }
+                n.digits += pending + 1;
+                n.fraction += pending + 1;
+                n.mantissa = n.mantissa * kPow10Int[pending + 1] + (c - '0');
+                pending = 0;
+            } else {
+                n.word = Word::Number;
+                return p;
+            }
+            break;
+        }
+    }
+    switch (state) {
+    case State::Start:
+    case State::AfterPlus:
+        n = Number();
+        break;
+    case State::AfterMinus:
+        n.word = Word::Minus;
+        break;
+    default:
+        n.word = Word::Number;
+        break;
+    }
+    return p;
+}
+
+/// The first X, Y and Z of a trimmed line, each read as the normaliser reads
+/// it. False when a number is too long for the fused scan.
+bool scanLine(const char* p, const char* e, Number words[3])
+{
+    words[0] = words[1] = words[2] = Number();
+    unsigned seen = 0;
+    while (p < e) {
+        const unsigned letter = (static_cast<unsigned>(static_cast<unsigned char>(*p)) & 0xDFu) - 'X';
+        if (letter < 3 && !(seen & (1u << letter))) {
+            seen |= 1u << letter;
+            p = scanNumber(p + 1, e, words[letter]);
+            if (words[letter].word == Word::Long)
+                return false;
+            if (seen == 7)
+                break;
+        } else {
+            ++p;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- lines
+
+struct Line {
+    std::uint64_t start = 0;    ///< offset of the line in the input
+    const char* text = nullptr; ///< trimmed text; null for an overlong line not held
+    std::uint64_t offset = 0;   ///< offset of the trimmed text
+    std::uint64_t size = 0;     ///< length of the trimmed text
+};
+
+void trimInto(const char* base, std::uint64_t baseOffset, std::size_t from, std::size_t to, std::uint64_t start,
+              Line& line)
+{
+    while (from < to && base[from] == ' ')
+        ++from;
+    while (to > from && base[to - 1] == ' ')
+        --to;
+    line.start = start;
+    line.text = base + from;
+    line.offset = baseOffset + from;
+    line.size = to - from;
+}
+
+/// Finds the end of the line starting at from in [from, n): the position of
+/// its terminator's LF, or n. The line's text ends before it (and before the
+/// CR of a CR LF).
+inline std::size_t findEnd(const char* b, std::size_t from, std::size_t n, bool crlf)
+{
+    std::size_t at = from;
+    for (;;) {
+        const void* hit = std::memchr(b + at, '\n', n - at);
+        if (!hit)
+            return n;
+        const std::size_t t = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
+        if (!crlf || (t > from && b[t - 1] == '\r'))
+            return t;
+        at = t + 1;
+    }
+}
+
+/// The lines of bytes in memory, from a line start on.
+class MemoryCursor {
+public:
+    MemoryCursor(std::string_view bytes, bool crlf, std::uint64_t start)
+        : b_(bytes.data()), n_(bytes.size()), crlf_(crlf), pos_(start)
+    {
+    }
+    bool next(Line& line)
+    {
+        if (done_)
+            return false;
+        const std::size_t t = findEnd(b_, pos_, n_, crlf_);
+        if (t == n_) {
+            trimInto(b_, 0, pos_, n_, pos_, line);
+            done_ = true;
+            return true;
+        }
+        trimInto(b_, 0, pos_, crlf_ ? t - 1 : t, pos_, line);
+        pos_ = t + 1;
+        return true;
+    }
+    int error() const { return 0; }
+
+private:
+    const char* b_;
+    std::size_t n_;
+    bool crlf_;
+    std::size_t pos_;
+    bool done_ = false;
+};
+
+/// Reads up to n bytes at offset; the count read (short only at the end of
+/// the file), or -1 with errno set.
+long long readAt(int fd, std::uint64_t offset, char* to, std::size_t n)
+{
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, to + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<long long>(got);
+}
+
+/// The lines of a file read in blocks, from a line start on. A line longer
+/// than a block is streamed: only its trimmed length is learnt, and its text
+/// is read on its own when the normaliser can take it.
+class FileCursor {
+public:
+    FileCursor(int fd, std::uint64_t size, bool crlf, std::uint64_t start, std::size_t capacity)
+        : fd_(fd), size_(size), crlf_(crlf), buf_(capacity), bufOff_(start), pos_(start)
+    {
+    }
+    bool next(Line& line)
+    {
+        if (done_ || error_)
+            return false;
+        for (;;) {
+            const std::size_t rel = static_cast<std::size_t>(pos_ - bufOff_);
+            const std::size_t t = findEnd(buf_.data(), rel, bufLen_, crlf_);
+            if (t < bufLen_) {
+                trimInto(buf_.data(), bufOff_, rel, crlf_ ? t - 1 : t, pos_, line);
+                pos_ = bufOff_ + t + 1;
+                return true;
+            }
+            if (bufOff_ + bufLen_ >= size_) {
+                trimInto(buf_.data(), bufOff_, rel, bufLen_, pos_, line);
+                done_ = true;
+                return true;
+            }
+            if (rel > 0 || bufLen_ < buf_.size()) {
+                if (!refill())
+                    return false;
+                continue;
+            }
+            return streamLine(line);
+        }
+    }
+    /// errno of a failed read, or EIO when the file ended early.
+    int error() const { return error_; }
+
+private:
+    bool refill()
+    {
+        const std::size_t rel = static_cast<std::size_t>(pos_ - bufOff_);
+        const std::size_t keep = bufLen_ - rel;
+        if (rel > 0)
+            std::memmove(buf_.data(), buf_.data() + rel, keep);
+        bufOff_ = pos_;
+        bufLen_ = keep;
+        return fill();
+    }
+    /// Reads what fits after the bytes held, up to the end of the file.
+    bool fill()
+    {
+        const std::uint64_t at = bufOff_ + bufLen_;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf_.size() - bufLen_, size_ - at));
+        const long long got = readAt(fd_, at, buf_.data() + bufLen_, want);
+        if (got < 0) {
+            error_ = errno ? errno : EIO;
+            return false;
+        }
+        if (static_cast<std::size_t>(got) < want) {
+            error_ = EIO; // the file got shorter while it was read
+            return false;
+        }
+        bufLen_ += want;
+        return true;
+    }
+    bool streamLine(Line& line)
+    {
+        const std::uint64_t start = pos_;
+        std::uint64_t first = kNone, last = kNone, lastBefore = kNone, end = kNone;
+        char prev = 0;
+        bool terminated = false;
+        std::size_t i = 0;
+        for (;;) {
+            for (i = 0; i < bufLen_; ++i) {
+                const char c = buf_[i];
+                const std::uint64_t o = bufOff_ + i;
+                if (c == '\n' && (!crlf_ || (o > start && prev == '\r'))) {
+                    end = crlf_ ? o - 1 : o;
+                    terminated = true;
+                    break;
+                }
+                if (c != ' ') {
+                    if (first == kNone)
+                        first = o;
+                    lastBefore = last;
+                    last = o;
+                }
+                prev = c;
+            }
+            if (terminated)
+                break;
+            if (bufOff_ + bufLen_ >= size_) {
+                end = size_;
+                break;
+            }
+            bufOff_ += bufLen_;
+            bufLen_ = 0;
+            if (!fill())
+                return false;
+        }
+        const std::uint64_t lastInside = last != kNone && last < end ? last : lastBefore;
+        line.start = start;
+        line.text = nullptr;
+        if (first == kNone || first >= end || lastInside == kNone) {
+            line.offset = end;
+            line.size = 0;
+        } else {
+            line.offset = first;
+            line.size = lastInside - first + 1;
+            if (line.size <= kMaxLineLength) {
+                scratch_.resize(static_cast<std::size_t>(line.size));
+                if (readAt(fd_, first, scratch_.data(), scratch_.size()) != static_cast<long long>(scratch_.size())) {
+                    error_ = errno ? errno : EIO;
+                    return false;
+                }
+                line.text = scratch_.data();
+            }
+        }
+        if (!terminated) {
+            done_ = true;
+            return true;
+        }
+        // Keep what follows the line end in the buffer.
+        const std::size_t keep = bufLen_ - (i + 1);
+        std::memmove(buf_.data(), buf_.data() + i + 1, keep);
+        bufOff_ += i + 1;
+        bufLen_ = keep;
+        pos_ = bufOff_;
+        return true;
+    }
+
+    int fd_;
+    std::uint64_t size_;
+    bool crlf_;
+    std::vector<char> buf_;
+    std::uint64_t bufOff_;
+    std::size_t bufLen_ = 0;
+    std::uint64_t pos_;
+    bool done_ = false;
+    int error_ = 0;
+    std::string scratch_;
+};
+
+// ---------------------------------------------------------------- chunks
+
+/// Line ends of a piece of the input: every LF, and those after a CR.
+struct Ends {
+    std::uint64_t lf = 0, crlf = 0;
+    std::uint64_t firstLf = kNone, firstCrlf = kNone;
+};
+
+/// Counts the line ends at p[0, n), offset base in the input; prev is the
+/// byte before p[0] (0 at the start of the input).
+void countEnds(const char* p, std::size_t n, char prev, std::uint64_t base, Ends& e)
+{
+    auto one = [&](std::size_t i, bool cr) {
+        ++e.lf;
+        if (e.firstLf == kNone)
+            e.firstLf = base + i;
+        if (cr) {
+            ++e.crlf;
+            if (e.firstCrlf == kNone)
+                e.firstCrlf = base + i;
+        }
+    };
+    std::size_t i = 0;
+    if (n > 0 && p[0] == '\n')
+        one(0, prev == '\r');
+    i = 1;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        if (m == 0)
+            continue;
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+        const unsigned c = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(before, cr)));
+        if (e.firstLf != kNone && (e.firstCrlf != kNone || (m & c) == 0)) {
+            // Lines are longer than a few bytes: a bit at a time is enough.
+            for (unsigned b = m & c; b; b &= b - 1)
+                ++e.crlf;
+            for (; m; m &= m - 1)
+                ++e.lf;
+            continue;
+        }
+        while (m) {
+            const int bit = std::countr_zero(m);
+            one(i + static_cast<std::size_t>(bit), (c >> bit) & 1u);
+            m &= m - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == '\n')
+            one(i, p[i - 1] == '\r');
+}
+
+enum class Event : std::uint8_t { None, NotANumber, OutOfRange, LineTooLong };
+
+struct Chunk {
+    // Pass one: the line ends whose LF lies in [endsFrom, endsTo).
+    std::uint64_t endsFrom = 0, endsTo = 0;
+    Ends ends;
+    // Pass two.
+    std::uint64_t firstLine = 0; ///< index (from 0) of its first line in the file
+    std::uint64_t lineCount = 0; ///< lines that start in the chunk
+    std::uint64_t start = 0;     ///< offset of its first line
+    std::uint64_t empty = 0, kept = 0, skipped = 0, points = 0;
+    std::uint64_t firstPresent[3] = {kNone, kNone, kNone}; ///< first point (in the chunk) giving each coordinate
+    Event event = Event::None;
+    bool stop = false; ///< a line where the read stops
+    int eventCoordinate = 0;
+    std::uint64_t eventKept = 0, eventPoint = 0, eventLine = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> text; ///< offset and length of its first kept lines
+    int error = 0;
+};
+
+/// Where the points go: arrays of one entry per line of the file, chunk k
+/// writing from its first line's index on.
+struct Output {
+    double* coords[3];
+    std::uint32_t* lineNumbers; ///< null when not asked for
+    std::uint64_t* starts;      ///< the line index
+    std::size_t keepText;
+    bool (*stopAt)(std::string_view);
+};
+
+template <class Cursor>
+void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
+{
+    static const char letters[3] = {'X', 'Y', 'Z'};
+    double* const x = out.coords[0] + ck.firstLine;
+    double* const y = out.coords[1] + ck.firstLine;
+    double* const z = out.coords[2] + ck.firstLine;
+    double* const coords[3] = {x, y, z};
+    std::uint32_t* const numbers = out.lineNumbers ? out.lineNumbers + ck.firstLine : nullptr;
+    double last[3] = {0, 0, 0};
+    bool have[3] = {false, false, false};
+    Number words[3];
+    std::string texts[3];
+    std::string scratch;
+    Line line;
+    for (std::uint64_t j = 0; j < ck.lineCount; ++j) {
+        if (!cursor.next(line)) {
+            ck.error = cursor.error() ? cursor.error() : EIO;
+            return;
+        }
+        const std::uint64_t index = ck.firstLine + j;
+        if (index % LineIndex::kStep == 0)
+            out.starts[index / LineIndex::kStep] = line.start;
+        if (line.size == 0) {
+            ++ck.empty;
+            continue;
+        }
+        if (out.stopAt && (!line.text || out.stopAt(std::string_view(line.text, static_cast<std::size_t>(line.size))))) {
+            ck.stop = true;
+            return;
+        }
+        const std::uint64_t keptIndex = ck.kept++;
+        if (ck.text.size() < out.keepText)
+            ck.text.emplace_back(line.offset, line.size);
+        if (ck.event != Event::None)
+            continue;
+        if (line.size > kMaxLineLength) {
+            ck.event = Event::LineTooLong;
+            ck.eventKept = keptIndex;
+            ck.eventLine = index + 1;
+            continue;
+        }
+        const char* const p = line.text;
+        const char* const e = p + line.size;
+        // Per coordinate: 0 missing, 1 a value in v, 2 not a number, 3 out of range.
+        int kind[3];
+        double v[3] = {0, 0, 0};
+        if (scanLine(p, e, words)) {
+            for (int c = 0; c < 3; ++c) {
+                switch (words[c].word) {
+                case Word::Missing:
+                    kind[c] = 0;
+                    break;
+                case Word::Minus:
+                    kind[c] = 2;
+                    break;
+                default:
+                    kind[c] = convertDigits(words[c].negative, words[c].mantissa, words[c].fraction, v[c])
+                                      == Conversion::Ok
+                                  ? 1
+                                  : 3;
+                    break;
+                }
+            }
+        } else {
+            const std::string_view text(p, static_cast<std::size_t>(line.size));
+            for (int c = 0; c < 3; ++c) {
+                KdobInto(text, letters[c], texts[c]);
+                if (texts[c].empty()) {
+                    kind[c] = 0;
+                    continue;
+                }
+                const Conversion r = convertText(texts[c], scratch, v[c]);
+                kind[c] = r == Conversion::Ok ? 1 : r == Conversion::NotANumber ? 2 : 3;
+            }
+        }
+        if (kind[0] == 0 && kind[1] == 0 && kind[2] == 0) {
+            ++ck.skipped;
+            continue;
+        }
+        const std::uint64_t point = ck.points++;
+        if (numbers)
+            numbers[point] = static_cast<std::uint32_t>(index + 1);
+        for (int c = 0; c < 3; ++c) {
+            if (kind[c] == 0) {
+                coords[c][point] = have[c] ? last[c] : 0.0; // the carry from earlier chunks comes later
+                continue;
+            }
+            if (kind[c] != 1) {
+                ck.event = kind[c] == 2 ? Event::NotANumber : Event::OutOfRange;
+                ck.eventCoordinate = c;
+                ck.eventKept = keptIndex;
+                ck.eventPoint = point;
+                ck.eventLine = index + 1;
+                break;
+            }
+            if (!have[c]) {
+                have[c] = true;
+                ck.firstPresent[c] = point;
+            }
+            last[c] = v[c];
+            coords[c][point] = v[c];
+        }
+    }
+}
+
+/// Runs task(k) for k = 0 to count - 1 on up to threads threads, the calling
+/// one among them.
+template <class Task>
+void runParallel(unsigned threads, std::size_t count, const Task& task)
+{
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (;;) {
+            const std::size_t k = next.fetch_add(1);
+            if (k >= count)
+                return;
+            task(k);
+        }
+    };
+    std::vector<std::thread> pool;
+    const unsigned extra = static_cast<unsigned>(std::min<std::size_t>(threads, count)) - 1;
+    for (unsigned t = 0; t < extra; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::exception&) {
+            break; // fewer threads do the same work
+        }
+    }
+    work();
+    for (std::thread& t : pool)
+        t.join();
+}
+
+/// The input seen by the two passes: bytes in memory or a file.
+struct MemorySource {
+    std::string_view bytes;
+
+    std::uint64_t size() const { return bytes.size(); }
+    void countChunk(Chunk& ck) const
+    {
+        if (ck.endsTo <= ck.endsFrom)
+            return;
+        const char prev = ck.endsFrom > 0 ? bytes[ck.endsFrom - 1] : 0;
+        countEnds(bytes.data() + ck.endsFrom, static_cast<std::size_t>(ck.endsTo - ck.endsFrom), prev, ck.endsFrom,
+                  ck.ends);
+    }
+    void parse(Chunk& ck, bool crlf, const Output& out) const
+    {
+        if (ck.lineCount == 0)
+            return;
+        MemoryCursor cursor(bytes, crlf, ck.start);
+        parseChunk(cursor, ck, out);
+    }
+    bool text(std::uint64_t offset, std::uint64_t length, std::string& to, int&) const
+    {
+        to.assign(bytes.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
+        return true;
+    }
+};
+
+struct FileSource {
+    int fd;
+    std::uint64_t bytes;
+    std::size_t block;
+
+    std::uint64_t size() const { return bytes; }
+    void countChunk(Chunk& ck) const
+    {
+        if (ck.endsTo <= ck.endsFrom)
+            return;
+        std::vector<char> buf(block + 1);
+        std::uint64_t at = ck.endsFrom > 0 ? ck.endsFrom - 1 : 0;
+        char prev = 0;
+        bool first = ck.endsFrom > 0; // the byte before the chunk is read first
+        while (at < ck.endsTo) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block + 1, ck.endsTo - at));
+            const long long got = readAt(fd, at, buf.data(), want);
+            if (got != static_cast<long long>(want)) {
+                ck.error = got < 0 && errno ? errno : EIO;
+                return;
+            }
+            std::size_t from = 0;
+            if (first) {
+                prev = buf[0];
+                from = 1;
+                first = false;
+            }
+            countEnds(buf.data() + from, want - from, prev, at + from, ck.ends);
+            prev = buf[want - 1];
+            at += want;
+        }
+    }
+    void parse(Chunk& ck, bool crlf, const Output& out) const
+    {
+        if (ck.lineCount == 0)
+            return;
+        FileCursor cursor(fd, bytes, crlf, ck.start, block);
+        parseChunk(cursor, ck, out);
+    }
+    bool text(std::uint64_t offset, std::uint64_t length, std::string& to, int& error) const
+    {
+        to.resize(static_cast<std::size_t>(length));
+        if (readAt(fd, offset, to.data(), to.size()) != static_cast<long long>(length)) {
+            error = errno ? errno : EIO;
+            return false;
+        }
+        return true;
+    }
+};
+
+/// Fills n entries at p with value.
+template <class T>
+void fillWith(T* p, std::uint64_t n, T value)
+{
+    std::fill(p, p + n, value);
+}
+
+template <class Source>
+ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& src,
+                       const ContourReadOptions& options, const FastReadSettings& settings, KeptLines& lines,
+                       Contour& contour, std::vector<std::uint32_t>* pointLines, LineIndex index)
+{
+    const std::uint64_t size = src.size();
+    if (size == 0) {
+        refuse(dialogs, readmsg::kEmptyFile + path);
+        return ReadOutcome::Refused;
+    }
+    auto cannotRead = [&](int err) {
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(err));
+        return ReadOutcome::Refused;
+    };
+
+    unsigned threads = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+    std::size_t chunkCount;
+    if (settings.pieceBytes > 0) {
+        chunkCount = static_cast<std::size_t>((size + settings.pieceBytes - 1) / settings.pieceBytes);
+    } else {
+        if (size < kParallelFrom)
+            threads = 1;
+        chunkCount = threads == 1
+                         ? 1
+                         : static_cast<std::size_t>(std::clamp<std::uint64_t>(size / kMinChunk, 1, 4ull * threads));
+    }
+
+    std::vector<Chunk> chunks;
+    try {
+        chunks.resize(chunkCount);
+    } catch (const std::bad_alloc&) {
+        return cannotRead(ENOMEM);
+    }
+    // Chunk k holds the lines that start in [a_k, a_k+1), whose line ends
+    // before them lie in [a_k - 1, a_k+1 - 1).
+    for (std::size_t k = 0; k < chunkCount; ++k) {
+        const std::uint64_t a = size * k / chunkCount;
+        const std::uint64_t b = k + 1 == chunkCount ? size + 1 : size * (k + 1) / chunkCount;
+        chunks[k].endsFrom = a == 0 ? 0 : a - 1;
+        chunks[k].endsTo = b - 1;
+    }
+    runParallel(threads, chunkCount, [&](std::size_t k) { src.countChunk(chunks[k]); });
+    std::uint64_t crlfEnds = 0;
+    for (const Chunk& ck : chunks) {
+        if (ck.error)
+            return cannotRead(ck.error);
+        crlfEnds += ck.ends.crlf;
+    }
+    const bool crlf = crlfEnds > 0;
+    std::uint64_t lineTotal = 0;
+    for (std::size_t k = 0; k < chunkCount; ++k) {
+        Chunk& ck = chunks[k];
+        const std::uint64_t endsHere = crlf ? ck.ends.crlf : ck.ends.lf;
+        const std::uint64_t firstEnd = crlf ? ck.ends.firstCrlf : ck.ends.firstLf;
+        ck.firstLine = lineTotal;
+        ck.lineCount = endsHere + (k == 0 ? 1 : 0);
+        ck.start = k == 0 ? 0 : firstEnd + 1;
+        lineTotal += ck.lineCount;
+    }
+    if (lineTotal > static_cast<std::uint64_t>(std::max<std::int64_t>(options.maxLines, 0))) {
+        refuse(dialogs, readmsg::kTooManyLines1 + std::to_string(options.maxLines) + readmsg::kTooManyLines2 + path);
+        return ReadOutcome::Refused;
+    }
+
+    Contour points;
+    std::vector<std::uint32_t> numbers;
+    try {
+        points.resize(static_cast<std::size_t>(lineTotal));
+        if (pointLines)
+            numbers.resize(static_cast<std::size_t>(lineTotal));
+        index.starts.resize(static_cast<std::size_t>((lineTotal + LineIndex::kStep - 1) / LineIndex::kStep));
+    } catch (const std::bad_alloc&) {
+        return cannotRead(ENOMEM);
+    }
+    index.crlf = crlf;
+    index.lines = lineTotal;
+    index.size = size;
+    const Output out{{points.X.data(), points.Y.data(), points.Z.data()},
+                     pointLines ? numbers.data() : nullptr,
+                     index.starts.data(),
+                     settings.keepText,
+                     settings.stopAt};
+    runParallel(threads, chunkCount, [&](std::size_t k) {
+        try {
+            src.parse(chunks[k], crlf, out);
+        } catch (const std::bad_alloc&) {
+            chunks[k].error = ENOMEM;
+        }
+    });
+
+    for (const Chunk& ck : chunks) {
+        if (ck.stop) {
+            if (settings.stopped)
+                *settings.stopped = true;
+            return ReadOutcome::Cancelled;
+        }
+    }
+    std::uint64_t kept = 0, empty = 0;
+    std::size_t eventChunk = chunkCount;
+    for (std::size_t k = 0; k < chunkCount; ++k) {
+        if (chunks[k].error)
+            return cannotRead(chunks[k].error);
+        kept += chunks[k].kept;
+        empty += chunks[k].empty;
+        if (eventChunk == chunkCount && chunks[k].event != Event::None)
+            eventChunk = k;
+    }
+    if (kept == 0) {
+        refuse(dialogs, readmsg::kNoNonEmptyLine + path);
+        return ReadOutcome::Refused;
+    }
+    if (empty > 0)
+        dialogs.message(options.emptyLinesPrefix + std::to_string(empty) + " пустых строчек.",
+                        MessageStyle::Information, readmsg::kTitleInfo);
+
+    // Where the event lies among all kept lines and points.
+    std::uint64_t keptBefore = 0, pointsBefore = 0, skipped = 0;
+    for (std::size_t k = 0; k < std::min(eventChunk, chunkCount); ++k) {
+        keptBefore += chunks[k].kept;
+        pointsBefore += chunks[k].points;
+    }
+    for (const Chunk& ck : chunks)
+        skipped += ck.skipped;
+    static const std::string* const conversionMessages[3] = {&readmsg::kConversionX, &readmsg::kConversionY,
+                                                             &readmsg::kConversionZ};
+    static const char* const letterNames[3] = {"Х", "Y", "Z"};
+    if (eventChunk < chunkCount) {
+        const Chunk& ck = chunks[eventChunk];
+        const std::uint64_t i = keptBefore + ck.eventKept; // 0-based among the kept lines
+        if (ck.event == Event::LineTooLong) {
+            refuse(dialogs, readmsg::kLineTooLong1 + std::to_string(ck.eventLine) + readmsg::kLineTooLong2);
+            return ReadOutcome::Refused;
+        }
+        if (ck.event == Event::OutOfRange) {
+            refuse(dialogs, readmsg::kOutOfRange1 + letterNames[ck.eventCoordinate] + readmsg::kOutOfRange2
+                                + std::to_string(i + 1) + readmsg::kOutOfRange3);
+            return ReadOutcome::Refused;
+        }
+        dialogs.message(*conversionMessages[ck.eventCoordinate] + std::to_string(i + 1), MessageStyle::Plain);
+    } else if (skipped == kept) {
+        refuse(dialogs, readmsg::kNoCoordinates + path);
+        return ReadOutcome::Refused;
+    }
+
+    // The points of the chunks up to the event (all of them without one) move
+    // down to follow each other, and the coordinates that a chunk's first
+    // points carry over from earlier lines are filled in.
+    const std::size_t last = eventChunk < chunkCount ? eventChunk : chunkCount - 1;
+    std::uint64_t at = 0;
+    for (std::size_t k = 0; k <= last; ++k) {
+        const Chunk& ck = chunks[k];
+        if (ck.points > 0 && at != ck.firstLine) {
+            for (int c = 0; c < 3; ++c) {
+                double* a = c == 0 ? points.X.data() : c == 1 ? points.Y.data() : points.Z.data();
+                std::memmove(a + at, a + ck.firstLine, static_cast<std::size_t>(ck.points) * sizeof(double));
+            }
+            if (pointLines)
+                std::memmove(numbers.data() + at, numbers.data() + ck.firstLine,
+                             static_cast<std::size_t>(ck.points) * sizeof(std::uint32_t));
+        }
+        if (at > 0) {
+            for (int c = 0; c < 3; ++c) {
+                double* a = c == 0 ? points.X.data() : c == 1 ? points.Y.data() : points.Z.data();
+                fillWith(a + at, std::min(ck.firstPresent[c], ck.points), a[at - 1]);
+            }
+        }
+        at += ck.points;
+    }
+
+    // The text of the first kept lines.
+    KeptLines result;
+    {
+        std::string text;
+        int error = 0;
+        for (const Chunk& ck : chunks) {
+            for (const auto& [offset, length] : ck.text) {
+                if (result.first.size() >= settings.keepText)
+                    break;
+                if (!src.text(offset, length, text, error))
+                    return cannotRead(error);
+                result.first.push_back(text);
+            }
+        }
+    }
+    result.count = static_cast<std::int64_t>(kept);
+    result.index = std::move(index);
+
+    if (eventChunk < chunkCount) {
+        // Not a number: the points before it and the coordinates of its
+        // point before the one that failed; the rest stays zero.
+        const Chunk& ck = chunks[eventChunk];
+        const std::uint64_t p = pointsBefore + ck.eventPoint;
+        double* arrays[3] = {points.X.data(), points.Y.data(), points.Z.data()};
+        for (int c = 0; c < 3; ++c) {
+            if (c >= ck.eventCoordinate)
+                arrays[c][p] = 0.0;
+            fillWith(arrays[c] + p + 1, kept - (p + 1), 0.0);
+        }
+        points.resize(static_cast<std::size_t>(kept));
+        points.count = options.countBeforePoints ? static_cast<std::int32_t>(kept) : contour.count;
+        if (pointLines) {
+            fillWith(numbers.data() + p + 1, kept - (p + 1), std::uint32_t{0});
+            numbers.resize(static_cast<std::size_t>(kept));
+            *pointLines = std::move(numbers);
+        }
+        lines = std::move(result);
+        contour = std::move(points);
+        return ReadOutcome::Refused;
+    }
+
+    const std::uint64_t pointTotal = kept - skipped;
+    points.resize(static_cast<std::size_t>(pointTotal));
+    points.count = static_cast<std::int32_t>(pointTotal);
+    // Give back the room of the lines that made no point when it is worth it.
+    if (lineTotal - pointTotal > lineTotal / 8) {
+        points.X.shrink_to_fit();
+        points.Y.shrink_to_fit();
+        points.Z.shrink_to_fit();
+    }
+    if (skipped > 0)
+        dialogs.message(readmsg::kRedefined + std::to_string(skipped) + readmsg::kRedefinedEnd, MessageStyle::Plain);
+    if (options.closingPrefix)
+        dialogs.message(*options.closingPrefix + std::to_string(points.count) + " строчек.", MessageStyle::Plain);
+    if (pointLines) {
+        numbers.resize(static_cast<std::size_t>(pointTotal));
+        if (lineTotal - pointTotal > lineTotal / 8)
+            numbers.shrink_to_fit();
+        *pointLines = std::move(numbers);
+    }
+    lines = std::move(result);
+    contour = std::move(points);
+    return ReadOutcome::Read;
+}
+
+std::int64_t modifiedNs(const struct stat& st)
+{
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+ReadOutcome readContourBytesFast(Dialogs& dialogs, const std::string& path, std::string_view bytes,
+                                 const ContourReadOptions& options, const FastReadSettings& settings,
+                                 KeptLines& lines, Contour& contour, std::vector<std::uint32_t>* pointLines)
+{
+    return readSource(dialogs, path, MemorySource{bytes}, options, settings, lines, contour, pointLines, LineIndex());
+}
+
+ReadOutcome readContourPathFast(Dialogs& dialogs, const std::string& path, const ContourReadOptions& options,
+                                const FastReadSettings& settings, KeptLines& lines, Contour& contour,
+                                std::vector<std::uint32_t>* pointLines)
+{
+    struct stat st {};
+    std::string error;
+    const int fd = openRegularForReading(path, st, error);
+    if (fd < 0) {
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + error);
+        return ReadOutcome::Refused;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > options.maxBytes) {
+        ::close(fd);
+        refuse(dialogs, readmsg::kTooLarge1 + std::to_string(options.maxBytes) + readmsg::kTooLarge2 + path);
+        return ReadOutcome::Refused;
+    }
+    LineIndex index;
+    index.path = path;
+    index.modified = modifiedNs(st);
+    ReadOutcome outcome;
+    try {
+        outcome = readSource(dialogs, path, FileSource{fd, static_cast<std::uint64_t>(st.st_size),
+                                                  settings.blockBytes ? std::max<std::size_t>(settings.blockBytes, 2) : kBlock}, options, settings,
+                             lines, contour, pointLines, std::move(index));
+    } catch (const std::bad_alloc&) {
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));
+        outcome = ReadOutcome::Refused;
+    }
+    ::close(fd);
+    return outcome;
+}
+
+std::optional<std::string> indexedLine(std::string_view bytes, const LineIndex& index, std::uint64_t line)
+{
+    if (line == 0 || line > index.lines || (line - 1) / LineIndex::kStep >= index.starts.size())
+        return std::nullopt;
+    const std::uint64_t start = index.starts[(line - 1) / LineIndex::kStep];
+    if (start > bytes.size())
+        return std::nullopt;
+    MemoryCursor cursor(bytes, index.crlf, start);
+    Line l;
+    for (std::uint64_t k = 0; k <= (line - 1) % LineIndex::kStep; ++k)
+        if (!cursor.next(l))
+            return std::nullopt;
+    return std::string(l.text, static_cast<std::size_t>(l.size));
+}
+
+std::optional<std::string> indexedLineFromFile(const std::string& path, const LineIndex& index, std::uint64_t line)
+{
+    if (line == 0 || line > index.lines || (line - 1) / LineIndex::kStep >= index.starts.size())
+        return std::nullopt;
+    struct stat st {};
+    std::string error;
+    const int fd = openRegularForReading(path, st, error);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<std::string> result;
+    if (static_cast<std::uint64_t>(st.st_size) == index.size && modifiedNs(st) == index.modified) {
+        try {
+            FileCursor cursor(fd, index.size, index.crlf, index.starts[(line - 1) / LineIndex::kStep], 64 << 10);
+            Line l;
+            bool ok = true;
+            for (std::uint64_t k = 0; ok && k <= (line - 1) % LineIndex::kStep; ++k)
+                ok = cursor.next(l);
+            if (ok) {
+                std::string text(static_cast<std::size_t>(l.size), '\0');
+                if (l.text)
+                    std::memcpy(text.data(), l.text, text.size());
+                else if (readAt(fd, l.offset, text.data(), text.size()) != static_cast<long long>(text.size()))
+                    ok = false;
+                if (ok)
+                    result = std::move(text);
+            }
+        } catch (const std::bad_alloc&) {
+            result.reset();
+        }
+    }
+    ::close(fd);
+    return result;
+}

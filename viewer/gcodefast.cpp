@@ -882,8 +882,51 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
                                                 : std::max(pieces[k].begin, lineStartFrom(bytes, crlf, size * (k + 1) / pieceCount));
         }
 
-        // 1. Lines and their words.
-        runParallel(threads, pieceCount, [&](std::size_t k) {
+        // 1-3 as a pipeline: the threads read the pieces' lines and words;
+        // this thread follows the modal state through the pieces as they
+        // are read, giving each piece the state it starts with; then the
+        // threads work out each piece's arcs and count its points.
+        const auto runPiece = [&](Piece& piece, auto& sink, std::uint64_t lineBase) {
+            ModalState st = piece.start;
+            const double* values = piece.values.data();
+            for (const LineRecord& r : piece.records) {
+                if (!runLine(st, r, values, static_cast<std::uint32_t>(lineBase + r.line + 1), sink))
+                    return;
+                values += std::popcount(r.flags & 0x7fu);
+            }
+        };
+        std::vector<std::atomic<int>> stage(pieceCount); // 1 read, 2 its start known
+        std::atomic<std::size_t> nextRead{0}, nextShape{0};
+        const auto waitFor = [&](std::size_t k, int s) {
+            for (int now = stage[k].load(std::memory_order_acquire); now < s; now = stage[k].load(std::memory_order_acquire))
+                stage[k].wait(now, std::memory_order_acquire);
+        };
+        const auto reach = [&](std::size_t k, int s) {
+            stage[k].store(s, std::memory_order_release);
+            stage[k].notify_all();
+        };
+        const auto shapeWork = [&] {
+            for (;;) {
+                const std::size_t k = nextShape.fetch_add(1);
+                if (k >= pieceCount)
+                    return;
+                waitFor(k, 2);
+                Piece& piece = pieces[k];
+                if (piece.failed)
+                    continue;
+                try {
+                    CountSink sink{piece.arcs};
+                    runPiece(piece, sink, 0); // line numbers within the piece
+                    piece.points = sink.points;
+                    piece.badArcs = sink.badArcs;
+                    piece.firstBadArc = sink.firstBadArc;
+                    piece.tooMany = sink.tooMany;
+                } catch (const std::bad_alloc&) {
+                    piece.failed = true;
+                }
+            }
+        };
+        const auto readPiece = [&](std::size_t k) {
             Piece& piece = pieces[k];
             try {
                 forLines(bytes, crlf, piece.begin, piece.end, [&](std::size_t start, std::size_t end) {
@@ -900,7 +943,52 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
             } catch (const std::bad_alloc&) {
                 piece.failed = true;
             }
-        });
+            reach(k, 1);
+        };
+        const auto readWork = [&] {
+            for (;;) {
+                const std::size_t k = nextRead.fetch_add(1);
+                if (k >= pieceCount)
+                    break;
+                readPiece(k);
+            }
+            shapeWork();
+        };
+        {
+            std::vector<std::thread> pool;
+            const unsigned extra = static_cast<unsigned>(std::min<std::size_t>(threads, pieceCount)) - 1;
+            for (unsigned t = 0; t < extra; ++t) {
+                try {
+                    pool.emplace_back(readWork);
+                } catch (const std::exception&) {
+                    break; // fewer threads do the same work
+                }
+            }
+            if (pool.empty()) {
+                // Alone: every piece read first, then followed.
+                for (std::size_t k = nextRead.fetch_add(pieceCount); k < pieceCount; ++k)
+                    readPiece(k);
+            }
+            ModalState st;
+            NoSink none;
+            for (std::size_t k = 0; k < pieceCount; ++k) {
+                waitFor(k, 1);
+                Piece& piece = pieces[k];
+                piece.start = st;
+                reach(k, 2);
+                if (piece.failed)
+                    continue;
+                const double* values = piece.values.data();
+                for (const LineRecord& r : piece.records) {
+                    runLine(st, r, values, 0, none);
+                    values += std::popcount(r.flags & 0x7fu);
+                }
+            }
+            shapeWork();
+            for (std::thread& t : pool)
+                t.join();
+        }
+
         std::uint64_t lineTotal = 0, keptTotal = 0, emptyTotal = 0, bytesTotal = 0;
         for (Piece& piece : pieces) {
             if (piece.failed)
@@ -921,51 +1009,14 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
             dialogs.message(options.emptyLinesPrefix + std::to_string(emptyTotal) + " пустых строчек.",
                             MessageStyle::Information, readmsg::kTitleInfo);
 
-        // 2. The modal state, line after line: only where each piece starts.
-        {
-            ModalState st;
-            NoSink none;
-            for (Piece& piece : pieces) {
-                piece.start = st;
-                const double* values = piece.values.data();
-                for (const LineRecord& r : piece.records) {
-                    runLine(st, r, values, 0, none);
-                    values += std::popcount(r.flags & 0x7fu);
-                }
-            }
-        }
-
-        // 3. The arcs' geometry and the points of each piece.
-        const auto runPiece = [&](Piece& piece, auto& sink) {
-            ModalState st = piece.start;
-            const double* values = piece.values.data();
-            for (const LineRecord& r : piece.records) {
-                if (!runLine(st, r, values, static_cast<std::uint32_t>(piece.firstLine + r.line + 1), sink))
-                    return;
-                values += std::popcount(r.flags & 0x7fu);
-            }
-        };
-        runParallel(threads, pieceCount, [&](std::size_t k) {
-            Piece& piece = pieces[k];
-            try {
-                CountSink sink{piece.arcs};
-                runPiece(piece, sink);
-                piece.points = sink.points;
-                piece.badArcs = sink.badArcs;
-                piece.firstBadArc = sink.firstBadArc;
-                piece.tooMany = sink.tooMany;
-            } catch (const std::bad_alloc&) {
-                piece.failed = true;
-            }
-        });
         std::uint64_t pointTotal = 0;
         bool tooMany = false;
         for (Piece& piece : pieces) {
-            if (piece.failed)
-                return outOfMemory();
             piece.firstPoint = pointTotal;
             pointTotal += piece.points;
             tooMany = tooMany || piece.tooMany;
+            if (piece.badArcs > 0)
+                piece.firstBadArc += static_cast<std::uint32_t>(piece.firstLine);
         }
         tooMany = tooMany || pointTotal > kMaxPoints;
 
@@ -974,24 +1025,54 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
         Contour points;
         std::vector<std::uint32_t> numbers;
         std::vector<std::uint8_t> pointKinds;
+        std::string text;
+        std::vector<std::size_t> starts;
         PointOutput out;
         if (!tooMany) {
             const auto n = static_cast<std::size_t>(pointTotal);
-            runParallel(threads, 5, [&](std::size_t k) {
-                switch (k) {
-                case 0: makeRoom(points.X, n); break;
-                case 1: makeRoom(points.Y, n); break;
-                case 2: makeRoom(points.Z, n); break;
-                case 3: makeRoom(numbers, n); break;
-                default: makeRoom(pointKinds, n); break;
+            std::atomic<bool> roomFailed{false};
+            runParallel(threads, 7, [&](std::size_t k) {
+                try {
+                    switch (k) {
+                    case 0: makeRoom(points.X, n); break;
+                    case 1: makeRoom(points.Y, n); break;
+                    case 2: makeRoom(points.Z, n); break;
+                    case 3: makeRoom(numbers, n); break;
+                    case 4: makeRoom(pointKinds, n); break;
+                    case 5:
+                        text.reserve(static_cast<std::size_t>(bytesTotal));
+                        preferHugePages(text.data(), text.capacity());
+                        text.resize(static_cast<std::size_t>(bytesTotal));
+                        break;
+                    default: makeRoom(starts, static_cast<std::size_t>(keptTotal) + 1); break;
+                    }
+                } catch (const std::bad_alloc&) {
+                    roomFailed = true;
                 }
             });
+            if (roomFailed)
+                return outOfMemory();
             out = PointOutput{points.X.data(), points.Y.data(), points.Z.data(), numbers.data(), pointKinds.data()};
         }
-        runParallel(threads, pieceCount, [&](std::size_t k) {
+        // With the points, the kept lines' text into its place.
+        runParallel(threads, tooMany ? pieceCount : 2 * pieceCount, [&](std::size_t k) {
+            if (k >= pieceCount) {
+                const Piece& piece = pieces[k - pieceCount];
+                std::size_t at = static_cast<std::size_t>(piece.bytesBefore);
+                std::size_t* start = starts.data() + piece.keptBefore;
+                forLines(bytes, crlf, piece.begin, piece.end, [&](std::size_t from, std::size_t end) {
+                    const std::string_view line = trimmed(bytes, from, end);
+                    if (line.empty())
+                        return;
+                    *start++ = at;
+                    std::memcpy(text.data() + at, line.data(), line.size());
+                    at += line.size();
+                });
+                return;
+            }
             Piece& piece = pieces[k];
             PutSink sink{out, piece.arcs, piece.firstPoint, 0, Failure()};
-            runPiece(piece, sink);
+            runPiece(piece, sink, piece.firstLine);
             piece.failure = sink.failure;
         });
         for (const Piece& piece : pieces) {
@@ -1006,26 +1087,6 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
         if (pointTotal == 0)
             return refuse(readmsg::kNoCoordinates + path);
 
-        // The kept lines' text.
-        std::string text;
-        text.reserve(static_cast<std::size_t>(bytesTotal));
-        preferHugePages(text.data(), text.capacity());
-        text.resize(static_cast<std::size_t>(bytesTotal));
-        std::vector<std::size_t> starts;
-        makeRoom(starts, static_cast<std::size_t>(keptTotal) + 1);
-        runParallel(threads, pieceCount, [&](std::size_t k) {
-            const Piece& piece = pieces[k];
-            std::size_t at = static_cast<std::size_t>(piece.bytesBefore);
-            std::size_t* start = starts.data() + piece.keptBefore;
-            forLines(bytes, crlf, piece.begin, piece.end, [&](std::size_t from, std::size_t end) {
-                const std::string_view line = trimmed(bytes, from, end);
-                if (line.empty())
-                    return;
-                *start++ = at;
-                std::memcpy(text.data() + at, line.data(), line.size());
-                at += line.size();
-            });
-        });
         starts.back() = text.size();
 
         // The closing note.

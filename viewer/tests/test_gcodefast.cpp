@@ -6,6 +6,8 @@
 
 #include "testfiles.h"
 #include "gcode.h"
+#include "loader.h"
+#include "prorisovka.h"
 #include "messages.h"
 #include "readermessages.h"
 
@@ -232,6 +234,58 @@ TEST(GcodeThreaded, LongProgramSplitAcrossThreadsReadsAsTheReferenceReadsIt)
             text += randomProgram(rng, 2000, end) + end;
         expectSameRead(text, end[0] == '\n' ? "long program with LF" : "long program", options(),
                        {{}, {3, 4096}, {16, 100000}});
+    }
+}
+
+TEST(GcodeThreaded, ViewerReadsProgramFilesAsTheReferenceReadsTheirBytes)
+{
+    // Programs known from their first block (CR LF, or all of a small file),
+    // and ones whose first G-code line or first CR LF comes later: every
+    // way through the loader ends as the reference reads the bytes.
+    std::mt19937 rng(11);
+    const std::string comments = [] {
+        std::string c;
+        while (c.size() < (std::size_t(70) << 10))
+            c += "(a long header without coordinates)\r\n";
+        return c;
+    }();
+    const std::string body = randomProgram(rng, 3000, "\r\n");
+    const std::string lfBody = randomProgram(rng, 3000, "\n");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"CR LF, G-code at once", "G0 X1 Y2\r\n" + body},
+        {"CR LF, G-code after the first block", comments + "G0 X1\r\n" + body},
+        {"small LF file", "%\nG0 X1\nG2 X3 R1\n"},
+        {"large LF file", "G0 X1\n" + lfBody + "\n" + lfBody},
+        {"LF first block, a CR LF later", "G0 X1\n" + lfBody + "\n" + lfBody + "\r\nG1 X5"},
+        {"with empty lines", "\r\n  \r\nG0 X1\r\n\r\n" + body + "\r\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result ref = readWith([&](ScriptedDialogs& d, Result& r) {
+            return gcode::readBytesReference(d, dir.file("p.nc"), c.bytes, options(), r.lines, r.points, r.pointLines,
+                                             r.kinds);
+        });
+        ASSERT_EQ(ref.outcome, ReadOutcome::Read);
+        const std::string path = dir.write("p.nc", c.bytes);
+        ViewState s;
+        s.nachalo(kRisWidth, kRisHeight);
+        ScriptedDialogs d;
+        ASSERT_EQ(zagruzka(s, d, 1, &path), ReadOutcome::Read);
+        EXPECT_EQ(d.shown, ref.shown);
+        ASSERT_EQ(s.Str1.size(), ref.lines.size());
+        for (std::size_t i = 0; i < ref.lines.size(); ++i)
+            ASSERT_EQ(s.Str1[i], ref.lines[i]) << "line " << i + 1;
+        EXPECT_EQ(s.KolSt1, ref.points.count);
+        EXPECT_TRUE(bitsEqual(s.Mas1.X, ref.points.X, "X"));
+        EXPECT_TRUE(bitsEqual(s.Mas1.Y, ref.points.Y, "Y"));
+        EXPECT_TRUE(bitsEqual(s.Mas1.Z, ref.points.Z, "Z"));
+        EXPECT_EQ(s.Line1, ref.pointLines);
+        EXPECT_EQ(s.Kind1, ref.kinds);
     }
 }
 

@@ -139,12 +139,23 @@ struct Number {
 /// The normaliser's scan from the character after the letter, building the
 /// number in place of its text. Returns where the scan stopped: the stop
 /// character, or e. Word::Long: more than 15 digits, left to the text path.
-const char* scanNumber(const char* p, const char* e, Number& n)
+const char* scanNumber(const char* p, const char* e, Number& out)
 {
     enum class State { Start, AfterMinus, AfterPlus, LeadingZero, Integer, Fraction };
-    n = Number();
+    // Locals, not out's fields: stores through out could alias the text.
+    bool negative = false;
+    int digits = 0, fraction = -1, pending = 0;
+    std::int64_t mantissa = 0;
+    Word word = Word::Number;
     State state = State::Start;
-    int pending = 0;
+    auto result = [&](Word w) {
+        out.word = w;
+        out.negative = negative;
+        out.digits = digits;
+        out.fraction = fraction;
+        out.mantissa = mantissa;
+        return p;
+    };
     for (; p < e; ++p) {
         const char c = *p;
         if (c == ' ')
@@ -154,66 +165,61 @@ const char* scanNumber(const char* p, const char* e, Number& n)
         case State::AfterMinus:
         case State::AfterPlus:
             if (state == State::Start && c == '-') {
-                n.negative = true;
+                negative = true;
                 state = State::AfterMinus;
             } else if (state == State::Start && c == '+') {
                 state = State::AfterPlus;
             } else if (c == '0') {
-                n.digits = 1;
+                digits = 1;
                 state = State::LeadingZero;
             } else if (c >= '1' && c <= '9') {
-                n.digits = 1;
-                n.mantissa = c - '0';
+                digits = 1;
+                mantissa = c - '0';
                 state = State::Integer;
             } else if (c == '.' || c == ',') {
-                n.digits = 1; // "0,"
-                n.fraction = 0;
+                digits = 1; // "0,"
+                fraction = 0;
                 state = State::Fraction;
             } else {
-                n = Number();
-                return p;
+                negative = false;
+                digits = 0;
+                fraction = -1;
+                mantissa = 0;
+                return result(Word::Missing);
             }
             break;
         case State::LeadingZero:
             if (c != '.' && c != ',') {
-                n = Number(); // "0"
-                n.word = Word::Number;
-                n.digits = 1;
-                return p;
+                negative = false; // "0"
+                return result(Word::Number);
             }
-            n.fraction = 0;
+            fraction = 0;
             state = State::Fraction;
             break;
         case State::Integer:
             if (c >= '0' && c <= '9') {
-                if (++n.digits > 15) {
-                    n.word = Word::Long;
-                    return p;
-                }
-                n.mantissa = n.mantissa * 10 + (c - '0');
+                if (++digits > 15)
+                    return result(Word::Long);
+                mantissa = mantissa * 10 + (c - '0');
             } else if (c == '.' || c == ',') {
-                n.fraction = 0;
+                fraction = 0;
                 state = State::Fraction;
             } else {
-                n.word = Word::Number;
-                return p;
+                return result(Word::Number);
             }
             break;
         case State::Fraction:
             if (c == '0') {
                 ++pending;
             } else if (c >= '1' && c <= '9') {
-                if (n.digits + pending + 1 > 15) {
-                    n.word = Word::Long;
-                    return p;
-                }
-                n.digits += pending + 1;
-                n.fraction += pending + 1;
-                n.mantissa = n.mantissa * kPow10Int[pending + 1] + (c - '0');
+                if (digits + pending + 1 > 15)
+                    return result(Word::Long);
+                digits += pending + 1;
+                fraction += pending + 1;
+                mantissa = mantissa * kPow10Int[pending + 1] + (c - '0');
                 pending = 0;
             } else {
-                n.word = Word::Number;
-                return p;
+                return result(Word::Number);
             }
             break;
         }
@@ -221,23 +227,28 @@ const char* scanNumber(const char* p, const char* e, Number& n)
     switch (state) {
     case State::Start:
     case State::AfterPlus:
-        n = Number();
+        negative = false;
+        word = Word::Missing;
         break;
     case State::AfterMinus:
-        n.word = Word::Minus;
+        word = Word::Minus;
         break;
     default:
-        n.word = Word::Number;
         break;
     }
-    return p;
+    return result(word);
 }
 
 /// The first X, Y and Z of a trimmed line, each read as the normaliser reads
 /// it. False when a number is too long for the fused scan.
 bool scanLine(const char* p, const char* e, Number words[3])
 {
-    words[0] = words[1] = words[2] = Number();
+    // The word alone: scanNumber sets every field of the letters it reads.
+    // (A chained assignment of whole structs copies them through memory and
+    // stalls on the stores just made.)
+    words[0].word = Word::Missing;
+    words[1].word = Word::Missing;
+    words[2].word = Word::Missing;
     unsigned seen = 0;
     while (p < e) {
         const unsigned letter = (static_cast<unsigned>(static_cast<unsigned char>(*p)) & 0xDFu) - 'X';
@@ -584,6 +595,13 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
     double last[3] = {0, 0, 0};
     bool have[3] = {false, false, false};
     Number words[3];
+    struct Memo {
+        bool valid = false;
+        bool negative = false;
+        int fraction = 0;
+        std::int64_t mantissa = 0;
+        double value = 0;
+    } memo[3];
     std::string texts[3];
     std::string scratch;
     Line line;
@@ -628,12 +646,20 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
                 case Word::Minus:
                     kind[c] = 2;
                     break;
-                default:
-                    kind[c] = convertDigits(words[c].negative, words[c].mantissa, words[c].fraction, v[c])
-                                      == Conversion::Ok
-                                  ? 1
-                                  : 3;
+                default: {
+                    // The same number as on the line before gives the same value
+                    // (programs repeat a coordinate over many frames).
+                    const Number& w = words[c];
+                    Memo& m = memo[c];
+                    if (m.valid && m.mantissa == w.mantissa && m.fraction == w.fraction && m.negative == w.negative) {
+                        v[c] = m.value;
+                        kind[c] = 1;
+                        break;
+                    }
+                    kind[c] = convertDigits(w.negative, w.mantissa, w.fraction, v[c]) == Conversion::Ok ? 1 : 3;
+                    m = Memo{kind[c] == 1, w.negative, w.fraction, w.mantissa, v[c]};
                     break;
+                }
                 }
             }
         } else {

@@ -240,8 +240,9 @@ const char* scanNumber(const char* p, const char* e, Number& out)
 }
 
 /// The first X, Y and Z of a trimmed line, each read as the normaliser reads
-/// it. False when a number is too long for the fused scan.
-bool scanLine(const char* p, const char* e, Number words[3])
+/// it. False when a number is too long for the fused scan. Bytes from p up to
+/// safe may be read (beyond e they are ignored).
+bool scanLine(const char* p, const char* e, const char* safe, Number words[3])
 {
     // The word alone: scanNumber sets every field of the letters it reads.
     // (A chained assignment of whole structs copies them through memory and
@@ -250,6 +251,40 @@ bool scanLine(const char* p, const char* e, Number words[3])
     words[1].word = Word::Missing;
     words[2].word = Word::Missing;
     unsigned seen = 0;
+#if defined(__SSE2__)
+    // The letters' places 16 bytes at a time. A number never holds a letter,
+    // so the first of each letter in the line is the one the normaliser
+    // reads, wherever the numbers before it end.
+    const __m128i lower = _mm_set1_epi8(0x20), x = _mm_set1_epi8('x'), two = _mm_set1_epi8(2);
+    for (const char* block = p; block < e; block += 16) {
+        __m128i v;
+        if (safe - block >= 16) {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        } else {
+            alignas(16) char tail[16] = {};
+            std::memcpy(tail, block, static_cast<std::size_t>(safe - block));
+            v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+        }
+        // (byte | 0x20) - 'x' is 0, 1 or 2 for X, Y, Z in either case only.
+        const __m128i u = _mm_sub_epi8(_mm_or_si128(v, lower), x);
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(u, two), u)));
+        if (e - block < 16)
+            mask &= (1u << (e - block)) - 1;
+        for (; mask; mask &= mask - 1) {
+            const char* at = block + std::countr_zero(mask);
+            const unsigned letter = (static_cast<unsigned>(static_cast<unsigned char>(*at)) | 0x20u) - 'x';
+            if (seen & (1u << letter))
+                continue;
+            seen |= 1u << letter;
+            scanNumber(at + 1, e, words[letter]);
+            if (words[letter].word == Word::Long)
+                return false;
+            if (seen == 7)
+                return true;
+        }
+    }
+#else
+    (void)safe;
     while (p < e) {
         const unsigned letter = (static_cast<unsigned>(static_cast<unsigned char>(*p)) & 0xDFu) - 'X';
         if (letter < 3 && !(seen & (1u << letter))) {
@@ -263,6 +298,7 @@ bool scanLine(const char* p, const char* e, Number words[3])
             ++p;
         }
     }
+#endif
     return true;
 }
 
@@ -273,6 +309,7 @@ struct Line {
     const char* text = nullptr; ///< trimmed text; null for an overlong line not held
     std::uint64_t offset = 0;   ///< offset of the trimmed text
     std::uint64_t size = 0;     ///< length of the trimmed text
+    const char* safe = nullptr; ///< bytes from text up to here may be read (beyond the line too)
 };
 
 void trimInto(const char* base, std::uint64_t baseOffset, std::size_t from, std::size_t to, std::uint64_t start,
@@ -286,6 +323,7 @@ void trimInto(const char* base, std::uint64_t baseOffset, std::size_t from, std:
     line.text = base + from;
     line.offset = baseOffset + from;
     line.size = to - from;
+    line.safe = base + to;
 }
 
 /// Finds the end of the line starting at from in [from, n): the position of
@@ -323,6 +361,7 @@ public:
             return true;
         }
         trimInto(b_, 0, pos_, crlf_ ? t - 1 : t, pos_, line);
+        line.safe = b_ + n_;
         pos_ = t + 1;
         return true;
     }
@@ -373,6 +412,7 @@ public:
             const std::size_t t = findEnd(buf_.data(), rel, bufLen_, crlf_);
             if (t < bufLen_) {
                 trimInto(buf_.data(), bufOff_, rel, crlf_ ? t - 1 : t, pos_, line);
+                line.safe = buf_.data() + bufLen_;
                 pos_ = bufOff_ + t + 1;
                 return true;
             }
@@ -471,6 +511,7 @@ private:
                     return false;
                 }
                 line.text = scratch_.data();
+                line.safe = line.text + line.size;
             }
         }
         if (!terminated) {
@@ -637,7 +678,7 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
         // Per coordinate: 0 missing, 1 a value in v, 2 not a number, 3 out of range.
         int kind[3];
         double v[3] = {0, 0, 0};
-        if (scanLine(p, e, words)) {
+        if (scanLine(p, e, line.safe, words)) {
             for (int c = 0; c < 3; ++c) {
                 switch (words[c].word) {
                 case Word::Missing:

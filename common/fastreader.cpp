@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <bitset>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -566,27 +567,37 @@ void countEnds(const char* p, std::size_t n, char prev, std::uint64_t base, Ends
         one(0, prev == '\r');
     i = 1;
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    for (; i + 16 <= n; i += 16) {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    // Until the first line end of both kinds is known, one at a time.
+    for (; i + 16 <= n && (e.firstLf == kNone || e.firstCrlf == kNone); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
         if (m == 0)
             continue;
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
         const unsigned c = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(before, cr)));
-        if (e.firstLf != kNone && (e.firstCrlf != kNone || (m & c) == 0)) {
-            // Lines are longer than a few bytes: a bit at a time is enough.
-            for (unsigned b = m & c; b; b &= b - 1)
-                ++e.crlf;
-            for (; m; m &= m - 1)
-                ++e.lf;
+        if (e.firstLf != kNone && (m & c) == 0) {
+            e.lf += static_cast<unsigned>(std::bitset<16>(m).count());
             continue;
         }
-        while (m) {
+        for (; m; m &= m - 1) {
             const int bit = std::countr_zero(m);
             one(i + static_cast<std::size_t>(bit), (c >> bit) & 1u);
-            m &= m - 1;
         }
+    }
+    // Then counted in byte lanes (a compare gives -1), summed every 255 blocks.
+    while (i + 16 <= n) {
+        __m128i lfs = zero, crlfs = zero;
+        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+            const __m128i isLf = _mm_cmpeq_epi8(v, lf);
+            lfs = _mm_sub_epi8(lfs, isLf);
+            crlfs = _mm_sub_epi8(crlfs, _mm_and_si128(isLf, _mm_cmpeq_epi8(before, cr)));
+        }
+        const __m128i a = _mm_sad_epu8(lfs, zero), b = _mm_sad_epu8(crlfs, zero);
+        e.lf += static_cast<std::uint64_t>(_mm_cvtsi128_si32(a)) + static_cast<std::uint64_t>(_mm_extract_epi16(a, 4));
+        e.crlf += static_cast<std::uint64_t>(_mm_cvtsi128_si32(b)) + static_cast<std::uint64_t>(_mm_extract_epi16(b, 4));
     }
 #endif
     for (; i < n; ++i)

@@ -217,7 +217,8 @@ const char* scanNumber(const char* p, const char* e, Number& out)
                     return result(Word::Long);
                 digits += pending + 1;
                 fraction += pending + 1;
-                mantissa = mantissa * kPow10Int[pending + 1] + (c - '0');
+                // Mostly no zeros wait: a plain step, not a table load.
+                mantissa = (pending == 0 ? mantissa * 10 : mantissa * kPow10Int[pending + 1]) + (c - '0');
                 pending = 0;
             } else {
                 return result(Word::Number);

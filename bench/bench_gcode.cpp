@@ -2,15 +2,19 @@
 // number of plain contour lines; prints the ratio of the two times (the
 // G-code read is to take at most twice as long).
 #include "contourreader.h"
+#include "filewrite.h"
 #include "gcode.h"
+#include "loader.h"
 #include "messages.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +122,30 @@ void BM_GcodeLines(benchmark::State& state)
     state.counters["points"] = static_cast<double>(points);
 }
 
+/// The viewer's whole read of a file (zagruzka): the fast reader for plain
+/// lines, the G-code path for a program.
+void viewerRead(benchmark::State& state, const std::string& text, const char* name)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("bench-gcode-" + std::to_string(::getpid()) + name)).string();
+    std::string error;
+    if (!replaceFile(path, text, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        ViewState s;
+        s.nachalo(kRisWidth, kRisHeight);
+        ScriptedDialogs dialogs;
+        benchmark::DoNotOptimize(zagruzka(s, dialogs, 1, &path));
+        benchmark::DoNotOptimize(s.Mas1.X.data());
+    }
+    std::filesystem::remove(path);
+}
+
+void BM_ViewerPlainFile(benchmark::State& state) { viewerRead(state, plainText(kLines), ".txt"); }
+void BM_ViewerGcodeFile(benchmark::State& state) { viewerRead(state, gcodeText(kLines), ".nc"); }
+
 /// What the loader adds to every file that is not G-code: the look for a G
 /// or M word at the start of each line, through the whole file.
 void BM_DetectInPlainLines(benchmark::State& state)
@@ -145,17 +173,23 @@ public:
 BENCHMARK(BM_PlainLines)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_GcodeLines)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_DetectInPlainLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewerPlainFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ViewerGcodeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto plain = reporter.seconds.find("BM_PlainLines");
-    const auto gcode = reporter.seconds.find("BM_GcodeLines");
-    if (plain != reporter.seconds.end() && gcode != reporter.seconds.end() && plain->second > 0)
-        std::cout << "G-code read / plain read of " << kLines << " lines: " << gcode->second / plain->second
-                  << " (at most 2)" << std::endl;
+    const auto ratio = [&](const char* gcodeName, const char* plainName, const char* what) {
+        const auto plain = reporter.seconds.find(plainName);
+        const auto gcode = reporter.seconds.find(gcodeName);
+        if (plain != reporter.seconds.end() && gcode != reporter.seconds.end() && plain->second > 0)
+            std::cout << what << " of " << kLines << " lines, G-code / plain: " << gcode->second / plain->second
+                      << " (at most 2)" << std::endl;
+    };
+    ratio("BM_GcodeLines", "BM_PlainLines", "Reading from memory, one thread");
+    ratio("BM_ViewerGcodeFile", "BM_ViewerPlainFile", "The viewer's read of a file");
     benchmark::Shutdown();
     return 0;
 }

@@ -6,7 +6,8 @@
 // below), then two bytes per parameter in file order: a number of tenths
 // above the parameter's limit (missing bytes keep the default).
 //
-// Checks: a written program equals StrP with CR LF line ends, reads back to
+// Checks: a written program equals StrP with CR LF line ends and the frame
+// lines made here from the rounded points, reads back to
 // exactly the rounded points, has at most 32767 frames and every X within
 // the trace; a written export reads back to the rounded corrected contour
 // between its two lifted ends; a program written through a link replaces
@@ -117,6 +118,34 @@ Contour readBack(const std::string& bytes)
 
 std::optional<double> rounded(double v) { return roundThousandths(v); }
 
+/// A coordinate word as the program file writes it, made independently of
+/// the program's own formatting: the thousandths in fixed notation, trailing
+/// zeros dropped, the point kept after a whole number, never "-0.".
+std::string word(char letter, double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    std::string out(text);
+    while (out.back() == '0')
+        out.pop_back();
+    if (out == "-0.")
+        out = "0.";
+    return std::string(" ") + letter + out;
+}
+
+/// The file the lines of frames 1, 2, ... over the points give, each line
+/// ended by CR LF: "N      1 X10.5 Y-12.3 Z75.".
+std::string expectedFile(const std::vector<double>& X, const std::vector<double>& Y, const std::vector<double>& Z)
+{
+    std::string out;
+    for (std::size_t i = 0; i < X.size(); ++i) {
+        char frame[16];
+        std::snprintf(frame, sizeof frame, "N%7zu", i + 1);
+        out += frame + word('X', X[i]) + word('Y', Y[i]) + word('Z', Z[i]) + "\r\n";
+    }
+    return out;
+}
+
 Run runOnce(const ScratchFolder& folder, const Setup& s, bool checkFiles)
 {
     const auto kind = static_cast<ProgramKind>((s.flags >> kProgramKindShift) & 3u);
@@ -211,6 +240,7 @@ Run runOnce(const ScratchFolder& folder, const Setup& s, bool checkFiles)
     if (exportWritten) {
         FUZZ_CHECK(readFile(exportPath, text));
         const Contour back = readBack(text);
+        FUZZ_CHECK(text == expectedFile(back.X, back.Y, back.Z));
         const std::size_t n = std::size_t(obr.V.count);
         FUZZ_CHECK(back.X.size() == n + 2);
         for (std::size_t i = 0; i < n; ++i) {
@@ -226,6 +256,7 @@ Run runOnce(const ScratchFolder& folder, const Setup& s, bool checkFiles)
     if (r.written) {
         FUZZ_CHECK(r.programExists);
         FUZZ_CHECK(r.program == joinLines(obr.StrP));
+        FUZZ_CHECK(r.program == expectedFile(obr.MasPX, obr.MasPY, obr.MasPZ));
         FUZZ_CHECK(obr.Nok >= 1 && obr.Nok <= kMaxFrames);
         FUZZ_CHECK(obr.StrP.size() == std::size_t(obr.Nok));
         FUZZ_CHECK(obr.MasPX.size() == std::size_t(obr.Nok));

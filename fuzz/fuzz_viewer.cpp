@@ -111,6 +111,31 @@ void checkView(const ViewState& s)
         FUZZ_CHECK(s.Az >= 0 && s.Az < 360 && s.El > -180 && s.El <= 180);
 }
 
+/// A file just read: every point counted and drawable, numbered with the
+/// lines in file order (a line of its own for each point of a contour file),
+/// and the first and the last point's lines found again (the readout shows
+/// them).
+void checkLoaded(const ViewState& s, int file)
+{
+    const std::int32_t points = file == 1 ? s.KolSt1 : s.KolSt2;
+    const std::int32_t lines = file == 1 ? s.Mas1Count : s.Mas2Count;
+    const TextLines& text = file == 1 ? s.Str1 : s.Str2;
+    const std::vector<std::uint32_t>& numbers = file == 1 ? s.Line1 : s.Line2;
+    FUZZ_CHECK(s.Ns == file + 1);
+    FUZZ_CHECK(points >= 1 && drawablePoints(s, file) == points);
+    FUZZ_CHECK(text.size() <= std::size_t(lines));
+    FUZZ_CHECK(numbers.size() >= std::size_t(points));
+    // A contour file gives one point per line; a line of G-code may give
+    // many (an arc) and then kinds are kept for the points.
+    const bool gcode = !(file == 1 ? s.Kind1 : s.Kind2).empty();
+    for (std::int32_t k = 1; k < points; ++k) {
+        const std::uint32_t a = numbers[std::size_t(k) - 1], b = numbers[std::size_t(k)];
+        FUZZ_CHECK(gcode ? b >= a : b > a);
+    }
+    FUZZ_CHECK(!pointLineText(s, file, numbers[0]).empty());
+    FUZZ_CHECK(!pointLineText(s, file, numbers[std::size_t(points) - 1]).empty());
+}
+
 /// Prorisovka, then the animated drawing as the window starts it (after the
 /// double-click that shows its button): the same pixels.
 void checkPictures(ViewState& s, std::string_view holds, bool full)
@@ -173,10 +198,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.nachalo(kRisWidth, kRisHeight);
     ScriptedDialogs dialogs;
     if (zagruzka(s, dialogs, 1, &file1) == ReadOutcome::Read) {
-        FUZZ_CHECK(s.Ns == 2 && s.KolSt1 >= 1 && drawablePoints(s, 1) == s.KolSt1);
-        FUZZ_CHECK(std::size_t(s.Mas1Count) == s.Str1.size());
+        checkLoaded(s, 1);
         if (second && zagruzka(s, dialogs, 2, &file2) == ReadOutcome::Read)
-            FUZZ_CHECK(s.Ns == 3 && s.KolSt2 >= 1 && drawablePoints(s, 2) == s.KolSt2);
+            checkLoaded(s, 2);
     } else {
         FUZZ_CHECK(s.Ns == 1);
     }
@@ -237,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::int16_t ns = s.Ns;
             ScriptedDialogs again;
             if (zagruzka(s, again, file, file == 1 ? &file1 : &file2) == ReadOutcome::Read)
-                FUZZ_CHECK(s.Ns == file + 1 && drawablePoints(s, file) >= 1);
+                checkLoaded(s, file);
             else
                 FUZZ_CHECK(s.Ns == ns);
             break;

@@ -53,7 +53,7 @@ constexpr std::int64_t kPow10Int[] = {1,           10,           100,           
 /// its digits as an integer and the count of its fractional digits (-1
 /// without a comma): the arithmetic of the straightforward reader, step for
 /// step, so the same double.
-Conversion convertDigits(bool negative, std::int64_t mantissa, int fractionDigits, double& value)
+inline __attribute__((always_inline)) Conversion convertDigits(bool negative, std::int64_t mantissa, int fractionDigits, double& value)
 {
     if (fractionDigits <= 3 && mantissa <= 2147483647) {
         const int scale = fractionDigits <= 0 ? 1000 : fractionDigits == 1 ? 100 : fractionDigits == 2 ? 10 : 1;
@@ -140,7 +140,7 @@ struct Number {
 /// The normaliser's scan from the character after the letter, building the
 /// number in place of its text. Returns where the scan stopped: the stop
 /// character, or e. Word::Long: more than 15 digits, left to the text path.
-const char* scanNumber(const char* p, const char* e, Number& out)
+inline __attribute__((always_inline)) const char* scanNumber(const char* p, const char* e, Number& out)
 {
     enum class State { Start, AfterMinus, AfterPlus, LeadingZero, Integer, Fraction };
     // Locals, not out's fields: stores through out could alias the text.
@@ -256,9 +256,12 @@ bool scanLine(const char* p, const char* e, const char* safe, Number words[3])
 #if defined(__SSE2__)
     // The letters' places 16 bytes at a time. A number never holds a letter,
     // so the first of each letter in the line is the one the normaliser
-    // reads, wherever the numbers before it end.
-    const __m128i lower = _mm_set1_epi8(0x20), x = _mm_set1_epi8('x'), two = _mm_set1_epi8(2);
-    for (const char* block = p; block < e; block += 16) {
+    // reads, wherever the numbers before it end; the three numbers are then
+    // read independently of each other.
+    const __m128i lower = _mm_set1_epi8(0x20), x = _mm_set1_epi8('x');
+    const __m128i letterCode[3] = {_mm_setzero_si128(), _mm_set1_epi8(1), _mm_set1_epi8(2)};
+    const char* at[3] = {nullptr, nullptr, nullptr};
+    for (const char* block = p; block < e && seen != 7; block += 16) {
         __m128i v;
         if (safe - block >= 16) {
             v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
@@ -269,21 +272,23 @@ bool scanLine(const char* p, const char* e, const char* safe, Number words[3])
         }
         // (byte | 0x20) - 'x' is 0, 1 or 2 for X, Y, Z in either case only.
         const __m128i u = _mm_sub_epi8(_mm_or_si128(v, lower), x);
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(u, two), u)));
-        if (e - block < 16)
-            mask &= (1u << (e - block)) - 1;
-        for (; mask; mask &= mask - 1) {
-            const char* at = block + std::countr_zero(mask);
-            const unsigned letter = (static_cast<unsigned>(static_cast<unsigned char>(*at)) | 0x20u) - 'x';
-            if (seen & (1u << letter))
+        const unsigned inLine = e - block < 16 ? (1u << (e - block)) - 1 : 0xFFFFu;
+        for (unsigned c = 0; c < 3; ++c) {
+            if (seen & (1u << c))
                 continue;
-            seen |= 1u << letter;
-            scanNumber(at + 1, e, words[letter]);
-            if (words[letter].word == Word::Long)
-                return false;
-            if (seen == 7)
-                return true;
+            const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(u, letterCode[c]))) & inLine;
+            if (m) {
+                seen |= 1u << c;
+                at[c] = block + std::countr_zero(m);
+            }
         }
+    }
+    for (int c = 0; c < 3; ++c) {
+        if (!at[c])
+            continue;
+        scanNumber(at[c] + 1, e, words[c]);
+        if (words[c].word == Word::Long)
+            return false;
     }
 #else
     (void)safe;

@@ -15,6 +15,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -767,6 +768,8 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
 template <class Task>
 void runParallel(unsigned threads, std::size_t count, const Task& task)
 {
+    if (count == 0)
+        return;
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (;;) {
@@ -788,6 +791,38 @@ void runParallel(unsigned threads, std::size_t count, const Task& task)
     work();
     for (std::thread& t : pool)
         t.join();
+}
+
+/// Makes the pages of the areas present, in pieces across the threads (where
+/// the system can; otherwise the first writes do it).
+void prefault(unsigned threads, const std::vector<std::pair<char*, std::size_t>>& areas)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t kPiece = 4 << 20;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<std::pair<char*, std::size_t>> pieces;
+    for (const auto& [start, length] : areas) {
+        // Whole pages inside the area only.
+        const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+        const auto last = (reinterpret_cast<std::uintptr_t>(start) + length) / page * page;
+        for (std::uintptr_t p = first; p < last; p += kPiece)
+            pieces.emplace_back(reinterpret_cast<char*>(p), std::min<std::uintptr_t>(kPiece, last - p));
+    }
+#if defined(MADV_HUGEPAGE)
+    // Large pages where the system offers them on request: far fewer faults.
+    for (const auto& [start, length] : areas) {
+        const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+        const auto last = (reinterpret_cast<std::uintptr_t>(start) + length) / page * page;
+        if (last > first)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#endif
+    runParallel(threads, pieces.size(),
+                [&](std::size_t k) { ::madvise(pieces[k].first, pieces[k].second, MADV_POPULATE_WRITE); });
+#else
+    (void)threads;
+    (void)areas;
+#endif
 }
 
 /// The input seen by the two passes: bytes in memory or a file.
@@ -941,9 +976,25 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
     Contour points;
     std::vector<std::uint32_t> numbers;
     try {
-        points.resize(static_cast<std::size_t>(lineTotal));
+        const auto n = static_cast<std::size_t>(lineTotal);
+        points.X.reserve(n);
+        points.Y.reserve(n);
+        points.Z.reserve(n);
         if (pointLines)
-            numbers.resize(static_cast<std::size_t>(lineTotal));
+            numbers.reserve(n);
+        // Fresh memory costs a page fault a page, the bulk of the time of
+        // filling it on one thread: the threads make it present first.
+        if (threads > 1 && n * sizeof(double) >= kParallelFrom) {
+            std::vector<std::pair<char*, std::size_t>> areas;
+            for (double* a : {points.X.data(), points.Y.data(), points.Z.data()})
+                areas.emplace_back(reinterpret_cast<char*>(a), n * sizeof(double));
+            if (pointLines)
+                areas.emplace_back(reinterpret_cast<char*>(numbers.data()), n * sizeof(std::uint32_t));
+            prefault(threads, areas);
+        }
+        points.resize(n);
+        if (pointLines)
+            numbers.resize(n);
         index.starts.resize(static_cast<std::size_t>((lineTotal + LineIndex::kStep - 1) / LineIndex::kStep));
     } catch (const std::bad_alloc&) {
         return cannotRead(ENOMEM);

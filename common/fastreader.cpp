@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <bitset>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -52,7 +54,7 @@ constexpr std::int64_t kPow10Int[] = {1,           10,           100,           
 /// its digits as an integer and the count of its fractional digits (-1
 /// without a comma): the arithmetic of the straightforward reader, step for
 /// step, so the same double.
-Conversion convertDigits(bool negative, std::int64_t mantissa, int fractionDigits, double& value)
+inline __attribute__((always_inline)) Conversion convertDigits(bool negative, std::int64_t mantissa, int fractionDigits, double& value)
 {
     if (fractionDigits <= 3 && mantissa <= 2147483647) {
         const int scale = fractionDigits <= 0 ? 1000 : fractionDigits == 1 ? 100 : fractionDigits == 2 ? 10 : 1;
@@ -139,12 +141,23 @@ struct Number {
 /// The normaliser's scan from the character after the letter, building the
 /// number in place of its text. Returns where the scan stopped: the stop
 /// character, or e. Word::Long: more than 15 digits, left to the text path.
-const char* scanNumber(const char* p, const char* e, Number& n)
+inline __attribute__((always_inline)) const char* scanNumber(const char* p, const char* e, Number& out)
 {
     enum class State { Start, AfterMinus, AfterPlus, LeadingZero, Integer, Fraction };
-    n = Number();
+    // Locals, not out's fields: stores through out could alias the text.
+    bool negative = false;
+    int digits = 0, fraction = -1, pending = 0;
+    std::int64_t mantissa = 0;
+    Word word = Word::Number;
     State state = State::Start;
-    int pending = 0;
+    auto result = [&](Word w) {
+        out.word = w;
+        out.negative = negative;
+        out.digits = digits;
+        out.fraction = fraction;
+        out.mantissa = mantissa;
+        return p;
+    };
     for (; p < e; ++p) {
         const char c = *p;
         if (c == ' ')
@@ -154,66 +167,62 @@ const char* scanNumber(const char* p, const char* e, Number& n)
         case State::AfterMinus:
         case State::AfterPlus:
             if (state == State::Start && c == '-') {
-                n.negative = true;
+                negative = true;
                 state = State::AfterMinus;
             } else if (state == State::Start && c == '+') {
                 state = State::AfterPlus;
             } else if (c == '0') {
-                n.digits = 1;
+                digits = 1;
                 state = State::LeadingZero;
             } else if (c >= '1' && c <= '9') {
-                n.digits = 1;
-                n.mantissa = c - '0';
+                digits = 1;
+                mantissa = c - '0';
                 state = State::Integer;
             } else if (c == '.' || c == ',') {
-                n.digits = 1; // "0,"
-                n.fraction = 0;
+                digits = 1; // "0,"
+                fraction = 0;
                 state = State::Fraction;
             } else {
-                n = Number();
-                return p;
+                negative = false;
+                digits = 0;
+                fraction = -1;
+                mantissa = 0;
+                return result(Word::Missing);
             }
             break;
         case State::LeadingZero:
             if (c != '.' && c != ',') {
-                n = Number(); // "0"
-                n.word = Word::Number;
-                n.digits = 1;
-                return p;
+                negative = false; // "0"
+                return result(Word::Number);
             }
-            n.fraction = 0;
+            fraction = 0;
             state = State::Fraction;
             break;
         case State::Integer:
             if (c >= '0' && c <= '9') {
-                if (++n.digits > 15) {
-                    n.word = Word::Long;
-                    return p;
-                }
-                n.mantissa = n.mantissa * 10 + (c - '0');
+                if (++digits > 15)
+                    return result(Word::Long);
+                mantissa = mantissa * 10 + (c - '0');
             } else if (c == '.' || c == ',') {
-                n.fraction = 0;
+                fraction = 0;
                 state = State::Fraction;
             } else {
-                n.word = Word::Number;
-                return p;
+                return result(Word::Number);
             }
             break;
         case State::Fraction:
             if (c == '0') {
                 ++pending;
             } else if (c >= '1' && c <= '9') {
-                if (n.digits + pending + 1 > 15) {
-                    n.word = Word::Long;
-                    return p;
-                }
-                n.digits += pending + 1;
-                n.fraction += pending + 1;
-                n.mantissa = n.mantissa * kPow10Int[pending + 1] + (c - '0');
+                if (digits + pending + 1 > 15)
+                    return result(Word::Long);
+                digits += pending + 1;
+                fraction += pending + 1;
+                // Mostly no zeros wait: a plain step, not a table load.
+                mantissa = (pending == 0 ? mantissa * 10 : mantissa * kPow10Int[pending + 1]) + (c - '0');
                 pending = 0;
             } else {
-                n.word = Word::Number;
-                return p;
+                return result(Word::Number);
             }
             break;
         }
@@ -221,24 +230,69 @@ const char* scanNumber(const char* p, const char* e, Number& n)
     switch (state) {
     case State::Start:
     case State::AfterPlus:
-        n = Number();
+        negative = false;
+        word = Word::Missing;
         break;
     case State::AfterMinus:
-        n.word = Word::Minus;
+        word = Word::Minus;
         break;
     default:
-        n.word = Word::Number;
         break;
     }
-    return p;
+    return result(word);
 }
 
 /// The first X, Y and Z of a trimmed line, each read as the normaliser reads
-/// it. False when a number is too long for the fused scan.
-bool scanLine(const char* p, const char* e, Number words[3])
+/// it. False when a number is too long for the fused scan. Bytes from p up to
+/// safe may be read (beyond e they are ignored).
+bool scanLine(const char* p, const char* e, const char* safe, Number words[3])
 {
-    words[0] = words[1] = words[2] = Number();
+    // The word alone: scanNumber sets every field of the letters it reads.
+    // (A chained assignment of whole structs copies them through memory and
+    // stalls on the stores just made.)
+    words[0].word = Word::Missing;
+    words[1].word = Word::Missing;
+    words[2].word = Word::Missing;
     unsigned seen = 0;
+#if defined(__SSE2__)
+    // The letters' places 16 bytes at a time. A number never holds a letter,
+    // so the first of each letter in the line is the one the normaliser
+    // reads, wherever the numbers before it end; the three numbers are then
+    // read independently of each other.
+    const __m128i lower = _mm_set1_epi8(0x20), x = _mm_set1_epi8('x');
+    const __m128i letterCode[3] = {_mm_setzero_si128(), _mm_set1_epi8(1), _mm_set1_epi8(2)};
+    const char* at[3] = {nullptr, nullptr, nullptr};
+    for (const char* block = p; block < e && seen != 7; block += 16) {
+        __m128i v;
+        if (safe - block >= 16) {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        } else {
+            alignas(16) char tail[16] = {};
+            std::memcpy(tail, block, static_cast<std::size_t>(safe - block));
+            v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+        }
+        // (byte | 0x20) - 'x' is 0, 1 or 2 for X, Y, Z in either case only.
+        const __m128i u = _mm_sub_epi8(_mm_or_si128(v, lower), x);
+        const unsigned inLine = e - block < 16 ? (1u << (e - block)) - 1 : 0xFFFFu;
+        for (unsigned c = 0; c < 3; ++c) {
+            if (seen & (1u << c))
+                continue;
+            const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(u, letterCode[c]))) & inLine;
+            if (m) {
+                seen |= 1u << c;
+                at[c] = block + std::countr_zero(m);
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        if (!at[c])
+            continue;
+        scanNumber(at[c] + 1, e, words[c]);
+        if (words[c].word == Word::Long)
+            return false;
+    }
+#else
+    (void)safe;
     while (p < e) {
         const unsigned letter = (static_cast<unsigned>(static_cast<unsigned char>(*p)) & 0xDFu) - 'X';
         if (letter < 3 && !(seen & (1u << letter))) {
@@ -252,6 +306,7 @@ bool scanLine(const char* p, const char* e, Number words[3])
             ++p;
         }
     }
+#endif
     return true;
 }
 
@@ -262,6 +317,7 @@ struct Line {
     const char* text = nullptr; ///< trimmed text; null for an overlong line not held
     std::uint64_t offset = 0;   ///< offset of the trimmed text
     std::uint64_t size = 0;     ///< length of the trimmed text
+    const char* safe = nullptr; ///< bytes from text up to here may be read (beyond the line too)
 };
 
 void trimInto(const char* base, std::uint64_t baseOffset, std::size_t from, std::size_t to, std::uint64_t start,
@@ -275,6 +331,7 @@ void trimInto(const char* base, std::uint64_t baseOffset, std::size_t from, std:
     line.text = base + from;
     line.offset = baseOffset + from;
     line.size = to - from;
+    line.safe = base + to;
 }
 
 /// Finds the end of the line starting at from in [from, n): the position of
@@ -312,6 +369,7 @@ public:
             return true;
         }
         trimInto(b_, 0, pos_, crlf_ ? t - 1 : t, pos_, line);
+        line.safe = b_ + n_;
         pos_ = t + 1;
         return true;
     }
@@ -362,6 +420,7 @@ public:
             const std::size_t t = findEnd(buf_.data(), rel, bufLen_, crlf_);
             if (t < bufLen_) {
                 trimInto(buf_.data(), bufOff_, rel, crlf_ ? t - 1 : t, pos_, line);
+                line.safe = buf_.data() + bufLen_;
                 pos_ = bufOff_ + t + 1;
                 return true;
             }
@@ -460,6 +519,7 @@ private:
                     return false;
                 }
                 line.text = scratch_.data();
+                line.safe = line.text + line.size;
             }
         }
         if (!terminated) {
@@ -514,27 +574,37 @@ void countEnds(const char* p, std::size_t n, char prev, std::uint64_t base, Ends
         one(0, prev == '\r');
     i = 1;
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    for (; i + 16 <= n; i += 16) {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    // Until the first line end of both kinds is known, one at a time.
+    for (; i + 16 <= n && (e.firstLf == kNone || e.firstCrlf == kNone); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
         if (m == 0)
             continue;
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
         const unsigned c = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(before, cr)));
-        if (e.firstLf != kNone && (e.firstCrlf != kNone || (m & c) == 0)) {
-            // Lines are longer than a few bytes: a bit at a time is enough.
-            for (unsigned b = m & c; b; b &= b - 1)
-                ++e.crlf;
-            for (; m; m &= m - 1)
-                ++e.lf;
+        if (e.firstLf != kNone && (m & c) == 0) {
+            e.lf += static_cast<unsigned>(std::bitset<16>(m).count());
             continue;
         }
-        while (m) {
+        for (; m; m &= m - 1) {
             const int bit = std::countr_zero(m);
             one(i + static_cast<std::size_t>(bit), (c >> bit) & 1u);
-            m &= m - 1;
         }
+    }
+    // Then counted in byte lanes (a compare gives -1), summed every 255 blocks.
+    while (i + 16 <= n) {
+        __m128i lfs = zero, crlfs = zero;
+        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+            const __m128i isLf = _mm_cmpeq_epi8(v, lf);
+            lfs = _mm_sub_epi8(lfs, isLf);
+            crlfs = _mm_sub_epi8(crlfs, _mm_and_si128(isLf, _mm_cmpeq_epi8(before, cr)));
+        }
+        const __m128i a = _mm_sad_epu8(lfs, zero), b = _mm_sad_epu8(crlfs, zero);
+        e.lf += static_cast<std::uint64_t>(_mm_cvtsi128_si32(a)) + static_cast<std::uint64_t>(_mm_extract_epi16(a, 4));
+        e.crlf += static_cast<std::uint64_t>(_mm_cvtsi128_si32(b)) + static_cast<std::uint64_t>(_mm_extract_epi16(b, 4));
     }
 #endif
     for (; i < n; ++i)
@@ -584,6 +654,13 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
     double last[3] = {0, 0, 0};
     bool have[3] = {false, false, false};
     Number words[3];
+    struct Memo {
+        bool valid = false;
+        bool negative = false;
+        int fraction = 0;
+        std::int64_t mantissa = 0;
+        double value = 0;
+    } memo[3];
     std::string texts[3];
     std::string scratch;
     Line line;
@@ -619,7 +696,7 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
         // Per coordinate: 0 missing, 1 a value in v, 2 not a number, 3 out of range.
         int kind[3];
         double v[3] = {0, 0, 0};
-        if (scanLine(p, e, words)) {
+        if (scanLine(p, e, line.safe, words)) {
             for (int c = 0; c < 3; ++c) {
                 switch (words[c].word) {
                 case Word::Missing:
@@ -628,12 +705,20 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
                 case Word::Minus:
                     kind[c] = 2;
                     break;
-                default:
-                    kind[c] = convertDigits(words[c].negative, words[c].mantissa, words[c].fraction, v[c])
-                                      == Conversion::Ok
-                                  ? 1
-                                  : 3;
+                default: {
+                    // The same number as on the line before gives the same value
+                    // (programs repeat a coordinate over many frames).
+                    const Number& w = words[c];
+                    Memo& m = memo[c];
+                    if (m.valid && m.mantissa == w.mantissa && m.fraction == w.fraction && m.negative == w.negative) {
+                        v[c] = m.value;
+                        kind[c] = 1;
+                        break;
+                    }
+                    kind[c] = convertDigits(w.negative, w.mantissa, w.fraction, v[c]) == Conversion::Ok ? 1 : 3;
+                    m = Memo{kind[c] == 1, w.negative, w.fraction, w.mantissa, v[c]};
                     break;
+                }
                 }
             }
         } else {
@@ -683,6 +768,8 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
 template <class Task>
 void runParallel(unsigned threads, std::size_t count, const Task& task)
 {
+    if (count == 0)
+        return;
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (;;) {
@@ -704,6 +791,38 @@ void runParallel(unsigned threads, std::size_t count, const Task& task)
     work();
     for (std::thread& t : pool)
         t.join();
+}
+
+/// Makes the pages of the areas present, in pieces across the threads (where
+/// the system can; otherwise the first writes do it).
+void prefault(unsigned threads, const std::vector<std::pair<char*, std::size_t>>& areas)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t kPiece = 4 << 20;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<std::pair<char*, std::size_t>> pieces;
+    for (const auto& [start, length] : areas) {
+        // Whole pages inside the area only.
+        const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+        const auto last = (reinterpret_cast<std::uintptr_t>(start) + length) / page * page;
+        for (std::uintptr_t p = first; p < last; p += kPiece)
+            pieces.emplace_back(reinterpret_cast<char*>(p), std::min<std::uintptr_t>(kPiece, last - p));
+    }
+#if defined(MADV_HUGEPAGE)
+    // Large pages where the system offers them on request: far fewer faults.
+    for (const auto& [start, length] : areas) {
+        const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+        const auto last = (reinterpret_cast<std::uintptr_t>(start) + length) / page * page;
+        if (last > first)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#endif
+    runParallel(threads, pieces.size(),
+                [&](std::size_t k) { ::madvise(pieces[k].first, pieces[k].second, MADV_POPULATE_WRITE); });
+#else
+    (void)threads;
+    (void)areas;
+#endif
 }
 
 /// The input seen by the two passes: bytes in memory or a file.
@@ -857,9 +976,25 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
     Contour points;
     std::vector<std::uint32_t> numbers;
     try {
-        points.resize(static_cast<std::size_t>(lineTotal));
+        const auto n = static_cast<std::size_t>(lineTotal);
+        points.X.reserve(n);
+        points.Y.reserve(n);
+        points.Z.reserve(n);
         if (pointLines)
-            numbers.resize(static_cast<std::size_t>(lineTotal));
+            numbers.reserve(n);
+        // Fresh memory costs a page fault a page, the bulk of the time of
+        // filling it on one thread: the threads make it present first.
+        if (threads > 1 && n * sizeof(double) >= kParallelFrom) {
+            std::vector<std::pair<char*, std::size_t>> areas;
+            for (double* a : {points.X.data(), points.Y.data(), points.Z.data()})
+                areas.emplace_back(reinterpret_cast<char*>(a), n * sizeof(double));
+            if (pointLines)
+                areas.emplace_back(reinterpret_cast<char*>(numbers.data()), n * sizeof(std::uint32_t));
+            prefault(threads, areas);
+        }
+        points.resize(n);
+        if (pointLines)
+            numbers.resize(n);
         index.starts.resize(static_cast<std::size_t>((lineTotal + LineIndex::kStep - 1) / LineIndex::kStep));
     } catch (const std::bad_alloc&) {
         return cannotRead(ENOMEM);

@@ -46,10 +46,10 @@ enum class ProgramKind { New, Existing, Folder, MissingFolder };
 constexpr std::size_t kMaxContourText = 2048;
 constexpr std::int32_t kMaxFrames = 32767;
 /// Cross-sections and steps per cross-section of a bounded run.
-constexpr double kBoundedSections = 16;
-constexpr double kBoundedSteps = 8;
+constexpr double kBoundedSections = 12;
+constexpr double kBoundedSteps = 6;
 /// Frames a run with the steps as given may be expected to make.
-constexpr double kMaxUnboundedFrames = 2000;
+constexpr double kMaxUnboundedFrames = 1000;
 constexpr const char* kOldProgram = "N      1 X1. Y2. Z3.\r\n";
 
 struct Setup {

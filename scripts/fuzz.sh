@@ -14,18 +14,18 @@ cd "$(dirname "$0")/.."
 # name, seconds, largest input in bytes, and a dictionary of fuzz/dict/ if
 # any. The seed corpus of each target is fuzz/corpus/NAME/, the target
 # fuzz/fuzz_NAME.cpp. The times together stay within $budget seconds, so
-# that the whole run with its build and the targets' start-up stays within
-# 4 minutes; a longer list is refused.
+# that the whole run, with a fresh build of the targets (about 30 s) and
+# their start-up, stays within 4 minutes; a longer list is refused.
 targets=(
-    "reader    25 70000 contour"
-    "fastreader 30 70000 contour"
-    "pipeline  45 4200  contour"
+    "reader    20 70000 contour"
+    "fastreader 25 70000 contour"
+    "pipeline  40 4200  contour"
     "params    15 200"
-    "sections  25 1000"
+    "sections  20 1000"
     "viewer    35 8400  contour"
     "gcode     25 3000"
 )
-budget=200
+budget=180
 
 seconds=""
 only=()

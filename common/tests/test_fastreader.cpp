@@ -203,6 +203,11 @@ TEST(FastReader, AgreesOnLargeProgramsAcrossThreads)
     ASSERT_GT(text.size(), 1u << 20);
     expectSame(text, "program", kLargeSplits, kLargeFileSplits);
     expectSame(text + "X1 Y- Z3\r\n" + text, "program with a conversion error", kLargeSplits, kLargeFileSplits);
+    std::string unix;
+    for (char c : text)
+        if (c != '\r')
+            unix += c;
+    expectSame(unix + "\rX1\r\r", "Unix program", kLargeSplits, kLargeFileSplits);
 }
 
 TEST(FastReader, RefusesAFileThatCannotBeRead)

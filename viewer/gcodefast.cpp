@@ -30,6 +30,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace gcode {
@@ -814,35 +815,33 @@ struct PutSink {
     }
 };
 
-/// Asks the system for huge pages behind a large array's room (a hint).
-void preferHugePages(void* data, std::size_t bytes)
+/// Makes the pages of the areas present, in pieces across the threads, in
+/// large pages where the system offers them on request (where it cannot, the
+/// first writes do it).
+void prefault(unsigned threads, const std::vector<std::pair<char*, std::size_t>>& areas)
 {
-#ifdef __linux__
-    constexpr std::uintptr_t kPage = 4096;
-    if (bytes < (std::size_t(8) << 20))
-        return;
-    const auto first = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
-    if (last > first)
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t kPiece = std::size_t(4) << 20;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<std::pair<char*, std::size_t>> pieces;
+    for (const auto& [start, length] : areas) {
+        // Whole pages inside the area only.
+        const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+        const auto last = (reinterpret_cast<std::uintptr_t>(start) + length) / page * page;
+        if (last <= first)
+            continue;
+#if defined(MADV_HUGEPAGE)
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
 #endif
-}
-
-template <class T>
-void reserveHuge(std::vector<T>& v, std::size_t n)
-{
-    v.reserve(n);
-    preferHugePages(v.data(), v.capacity() * sizeof(T));
-}
-
-template <class T>
-void makeRoom(std::vector<T>& v, std::size_t n)
-{
-    reserveHuge(v, n);
-    v.resize(n);
+        for (std::uintptr_t p = first; p < last; p += kPiece)
+            pieces.emplace_back(reinterpret_cast<char*>(p), std::min<std::uintptr_t>(kPiece, last - p));
+    }
+    runParallel(threads, pieces.size(),
+                [&](std::size_t k) { ::madvise(pieces[k].first, pieces[k].second, MADV_POPULATE_WRITE); });
+#else
+    (void)threads;
+    (void)areas;
+#endif
 }
 
 } // namespace
@@ -1030,28 +1029,34 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
         PointOutput out;
         if (!tooMany) {
             const auto n = static_cast<std::size_t>(pointTotal);
-            std::atomic<bool> roomFailed{false};
+            // Fresh memory costs a page fault a page, the bulk of the time
+            // of filling it on one thread: the threads make it present first.
+            points.X.reserve(n);
+            points.Y.reserve(n);
+            points.Z.reserve(n);
+            numbers.reserve(n);
+            pointKinds.reserve(n);
+            text.reserve(static_cast<std::size_t>(bytesTotal));
+            starts.reserve(static_cast<std::size_t>(keptTotal) + 1);
+            if (threads > 1)
+                prefault(threads, {{reinterpret_cast<char*>(points.X.data()), n * sizeof(double)},
+                                   {reinterpret_cast<char*>(points.Y.data()), n * sizeof(double)},
+                                   {reinterpret_cast<char*>(points.Z.data()), n * sizeof(double)},
+                                   {reinterpret_cast<char*>(numbers.data()), n * sizeof(std::uint32_t)},
+                                   {reinterpret_cast<char*>(pointKinds.data()), n},
+                                   {text.data(), text.capacity()},
+                                   {reinterpret_cast<char*>(starts.data()), starts.capacity() * sizeof(std::size_t)}});
             runParallel(threads, 7, [&](std::size_t k) {
-                try {
-                    switch (k) {
-                    case 0: makeRoom(points.X, n); break;
-                    case 1: makeRoom(points.Y, n); break;
-                    case 2: makeRoom(points.Z, n); break;
-                    case 3: makeRoom(numbers, n); break;
-                    case 4: makeRoom(pointKinds, n); break;
-                    case 5:
-                        text.reserve(static_cast<std::size_t>(bytesTotal));
-                        preferHugePages(text.data(), text.capacity());
-                        text.resize(static_cast<std::size_t>(bytesTotal));
-                        break;
-                    default: makeRoom(starts, static_cast<std::size_t>(keptTotal) + 1); break;
-                    }
-                } catch (const std::bad_alloc&) {
-                    roomFailed = true;
+                switch (k) {
+                case 0: points.X.resize(n); break;
+                case 1: points.Y.resize(n); break;
+                case 2: points.Z.resize(n); break;
+                case 3: numbers.resize(n); break;
+                case 4: pointKinds.resize(n); break;
+                case 5: text.resize(static_cast<std::size_t>(bytesTotal)); break;
+                default: starts.resize(static_cast<std::size_t>(keptTotal) + 1); break;
                 }
             });
-            if (roomFailed)
-                return outOfMemory();
             out = PointOutput{points.X.data(), points.Y.data(), points.Z.data(), numbers.data(), pointKinds.data()};
         }
         // With the points, the kept lines' text into its place.

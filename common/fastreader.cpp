@@ -950,7 +950,13 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
         chunks[k].endsFrom = a == 0 ? 0 : a - 1;
         chunks[k].endsTo = b - 1;
     }
-    runParallel(threads, chunkCount, [&](std::size_t k) { src.countChunk(chunks[k]); });
+    runParallel(threads, chunkCount, [&](std::size_t k) {
+        try {
+            src.countChunk(chunks[k]);
+        } catch (const std::bad_alloc&) {
+            chunks[k].error = ENOMEM;
+        }
+    });
     std::uint64_t crlfEnds = 0;
     for (const Chunk& ck : chunks) {
         if (ck.error)

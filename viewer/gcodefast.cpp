@@ -608,6 +608,45 @@ bool runLine(ModalState& st, const LineRecord& r, const double* values, std::uin
     return true;
 }
 
+/// The state after one line's record, without its points: runLine's effect on
+/// the state, on a short way for the lines outside drilling cycles (their
+/// moves and arcs all end at the target).
+inline void advance(ModalState& st, const LineRecord& r, const double* values)
+{
+    const std::uint32_t f = r.flags;
+    if (st.motion >= 73 || r.motion >= 73) {
+        struct None {
+            bool point(const double*, std::uint8_t, std::uint32_t) { return true; }
+            bool arc(const ArcWords&, const double*, std::uint32_t) { return true; }
+        } none;
+        runLine(st, r, values, 0, none);
+        return;
+    }
+    if (f & (kPlaneSet | kInchesSet | kIncrementalSet | kAbsoluteCentreSet | kReturnSet)) {
+        if (f & kPlaneSet)
+            st.plane = r.plane;
+        if (f & kInchesSet)
+            st.inches = (f & kInches) != 0;
+        if (f & kIncrementalSet)
+            st.incremental = (f & kIncremental) != 0;
+        if (f & kAbsoluteCentreSet)
+            st.absoluteCentre = (f & kAbsoluteCentre) != 0;
+        if (f & kReturnSet)
+            st.returnToStart = (f & kReturnToStart) != 0;
+    }
+    if (r.motion >= 0)
+        st.motion = r.motion;
+    if (f & kDwell)
+        return;
+    // X, Y and Z come first among the values.
+    for (int a = 0; a < 3; ++a) {
+        if (f & (kAxis << a)) {
+            const double v = *values++;
+            st.pos[a] = st.incremental ? st.pos[a] + st.toMm(v) : st.toMm(v);
+        }
+    }
+}
+
 void planeAxes(int plane, int& a, int& b, int& n)
 {
     a = 0, b = 1, n = 2;
@@ -703,12 +742,6 @@ ArcGeometry shapeArc(const ArcWords& w, const double target[3])
     return g;
 }
 
-
-/// The modal pass on one thread: only the state at each piece's start.
-struct NoSink {
-    bool point(const double*, std::uint8_t, std::uint32_t) { return true; }
-    bool arc(const ArcWords&, const double*, std::uint32_t) { return true; }
-};
 
 /// The arcs' geometry and the points of a piece.
 struct CountSink {
@@ -815,31 +848,20 @@ struct PutSink {
     }
 };
 
-/// Makes the pages of the areas present, in pieces across the threads, in
-/// large pages where the system offers them on request (where it cannot, the
-/// first writes do it).
-void prefault(unsigned threads, const std::vector<std::pair<char*, std::size_t>>& areas)
+/// Asks the system for large pages behind the areas where it offers them on
+/// request (a hint: far fewer page faults when they are first written).
+void preferLargePages(const std::vector<std::pair<char*, std::size_t>>& areas)
 {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr std::size_t kPiece = std::size_t(4) << 20;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    std::vector<std::pair<char*, std::size_t>> pieces;
     for (const auto& [start, length] : areas) {
         // Whole pages inside the area only.
         const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
         const auto last = (reinterpret_cast<std::uintptr_t>(start) + length) / page * page;
-        if (last <= first)
-            continue;
-#if defined(MADV_HUGEPAGE)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-        for (std::uintptr_t p = first; p < last; p += kPiece)
-            pieces.emplace_back(reinterpret_cast<char*>(p), std::min<std::uintptr_t>(kPiece, last - p));
+        if (last > first)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     }
-    runParallel(threads, pieces.size(),
-                [&](std::size_t k) { ::madvise(pieces[k].first, pieces[k].second, MADV_POPULATE_WRITE); });
 #else
-    (void)threads;
     (void)areas;
 #endif
 }
@@ -969,7 +991,6 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
                     readPiece(k);
             }
             ModalState st;
-            NoSink none;
             for (std::size_t k = 0; k < pieceCount; ++k) {
                 waitFor(k, 1);
                 Piece& piece = pieces[k];
@@ -979,7 +1000,7 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
                     continue;
                 const double* values = piece.values.data();
                 for (const LineRecord& r : piece.records) {
-                    runLine(st, r, values, 0, none);
+                    advance(st, r, values);
                     values += std::popcount(r.flags & 0x7fu);
                 }
             }
@@ -1029,8 +1050,8 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
         PointOutput out;
         if (!tooMany) {
             const auto n = static_cast<std::size_t>(pointTotal);
-            // Fresh memory costs a page fault a page, the bulk of the time
-            // of filling it on one thread: the threads make it present first.
+            // Fresh memory costs a page fault a page: large pages where the
+            // system offers them, and the seven arrays filled side by side.
             points.X.reserve(n);
             points.Y.reserve(n);
             points.Z.reserve(n);
@@ -1038,14 +1059,13 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
             pointKinds.reserve(n);
             text.reserve(static_cast<std::size_t>(bytesTotal));
             starts.reserve(static_cast<std::size_t>(keptTotal) + 1);
-            if (threads > 1)
-                prefault(threads, {{reinterpret_cast<char*>(points.X.data()), n * sizeof(double)},
-                                   {reinterpret_cast<char*>(points.Y.data()), n * sizeof(double)},
-                                   {reinterpret_cast<char*>(points.Z.data()), n * sizeof(double)},
-                                   {reinterpret_cast<char*>(numbers.data()), n * sizeof(std::uint32_t)},
-                                   {reinterpret_cast<char*>(pointKinds.data()), n},
-                                   {text.data(), text.capacity()},
-                                   {reinterpret_cast<char*>(starts.data()), starts.capacity() * sizeof(std::size_t)}});
+            preferLargePages({{reinterpret_cast<char*>(points.X.data()), n * sizeof(double)},
+                              {reinterpret_cast<char*>(points.Y.data()), n * sizeof(double)},
+                              {reinterpret_cast<char*>(points.Z.data()), n * sizeof(double)},
+                              {reinterpret_cast<char*>(numbers.data()), n * sizeof(std::uint32_t)},
+                              {reinterpret_cast<char*>(pointKinds.data()), n},
+                              {text.data(), text.capacity()},
+                              {reinterpret_cast<char*>(starts.data()), starts.capacity() * sizeof(std::size_t)}});
             runParallel(threads, 7, [&](std::size_t k) {
                 switch (k) {
                 case 0: points.X.resize(n); break;

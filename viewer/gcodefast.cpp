@@ -1,14 +1,16 @@
 // The viewer's read of a G-code program in threads, with exactly the results
 // of the line-by-line Reader:
-//  1. the bytes are cut at line ends into pieces; each piece's lines are
+//  1. the bytes are cut at line starts into pieces; each piece's lines are
 //     split, trimmed and read into compact records of their words (what the
 //     line sets and which coordinates it gives), side by side;
-//  2. one thread follows the modal state through the records and turns them
-//     into moves: points with their kind and line, and arcs with their start;
-//  3. the arcs' geometry (centre, radii, angle step, number of points) is
-//     worked out side by side, block by block of moves;
-//  4. the points are computed side by side into their places, the lines'
-//     text copied into the kept lines.
+//  2. one thread follows the modal state through the pieces' records as they
+//     are read, noting only the state each piece starts with;
+//  3. each piece is run again from its start state, side by side, working out
+//     its arcs' geometry (centre, radii, angle step, number of points) and
+//     counting its points;
+//  4. the arrays are made, and each piece is run a third time, side by side,
+//     putting its points into their places, while the lines' text is copied
+//     into the kept lines.
 // Every point is computed by the same operations in the same order as the
 // Reader computes it, so the doubles are the same.
 

@@ -1,7 +1,9 @@
 // Reading a G-code program with comments and arcs against reading the same
-// number of plain contour lines; prints the ratio of the two times (the
-// G-code read is to take at most twice as long).
+// number of plain contour lines; prints the ratios of the times (the G-code
+// read is to take at most twice as long): on one thread (the line-by-line
+// readers), in threads from memory, and the viewer's whole read of a file.
 #include "contourreader.h"
+#include "fastreader.h"
 #include "filewrite.h"
 #include "gcode.h"
 #include "loader.h"
@@ -116,10 +118,42 @@ void BM_GcodeLines(benchmark::State& state)
         std::vector<std::uint8_t> kinds;
         benchmark::DoNotOptimize(gcode::isGcodeText(text));
         benchmark::DoNotOptimize(
-            gcode::readBytes(dialogs, "gcode", text, viewerOptions(), lines, contour, pointLines, kinds));
+            gcode::readBytesReference(dialogs, "gcode", text, viewerOptions(), lines, contour, pointLines, kinds));
         points = contour.X.size();
     }
     state.counters["points"] = static_cast<double>(points);
+}
+
+/// The same two reads in threads, from memory: the fast contour reader (all
+/// lines kept as text, as the G-code read keeps them) and the threaded G-code
+/// read.
+void BM_PlainLinesThreaded(benchmark::State& state)
+{
+    const std::string text = plainText(kLines);
+    for (auto _ : state) {
+        ScriptedDialogs dialogs;
+        KeptLines lines;
+        Contour points;
+        std::vector<std::uint32_t> pointLines;
+        benchmark::DoNotOptimize(
+            readContourBytesFast(dialogs, "plain", text, viewerOptions(), FastReadSettings(), lines, points, &pointLines));
+        benchmark::DoNotOptimize(points.X.data());
+    }
+}
+
+void BM_GcodeLinesThreaded(benchmark::State& state)
+{
+    const std::string text = gcodeText(kLines);
+    for (auto _ : state) {
+        ScriptedDialogs dialogs;
+        TextLines lines;
+        Contour contour;
+        std::vector<std::uint32_t> pointLines;
+        std::vector<std::uint8_t> kinds;
+        benchmark::DoNotOptimize(
+            gcode::readBytes(dialogs, "gcode", text, viewerOptions(), lines, contour, pointLines, kinds));
+        benchmark::DoNotOptimize(contour.X.data());
+    }
 }
 
 /// The viewer's whole read of a file (zagruzka): the fast reader for plain
@@ -172,6 +206,8 @@ public:
 
 BENCHMARK(BM_PlainLines)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_GcodeLines)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_PlainLinesThreaded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_GcodeLinesThreaded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_DetectInPlainLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerPlainFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ViewerGcodeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
@@ -189,6 +225,7 @@ int main(int argc, char** argv)
                       << " (at most 2)" << std::endl;
     };
     ratio("BM_GcodeLines", "BM_PlainLines", "Reading from memory, one thread");
+    ratio("BM_GcodeLinesThreaded", "BM_PlainLinesThreaded", "Reading from memory in threads");
     ratio("BM_ViewerGcodeFile", "BM_ViewerPlainFile", "The viewer's read of a file");
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 /// Points of a contour file: three parallel arrays in millimetres. The arrays
@@ -56,6 +57,14 @@ public:
             starts_.push_back(0);
         text_.append(line);
         starts_.push_back(text_.size());
+    }
+    /// Takes over lines laid out as this class keeps them: line i is
+    /// text[starts[i], starts[i + 1]); starts holds one entry more than there
+    /// are lines (or none for no line). For readers that fill both in threads.
+    void adopt(std::string text, std::vector<std::size_t> starts)
+    {
+        text_ = std::move(text);
+        starts_ = std::move(starts);
     }
     void shrink_to_fit()
     {

@@ -134,14 +134,37 @@ private:
     std::vector<std::string> otherCodes_;
 };
 
-/// The viewer's read of a G-code program already in memory: the lines split
+/// The straightforward read of a G-code program already in memory, line after
+/// line through a Reader on the calling thread; readBytes gives exactly its
+/// results. The viewer's read is readBytes: the lines split
 /// and kept as the contour reader keeps them (with the same information on
 /// dropped empty lines), then read as G-code into points, their line numbers
 /// and kinds. After the read the closing note, when anything was not
 /// understood. Refusals (a coordinate out of range, too many points, no point
 /// at all) leave lines, points, line numbers and kinds as they were.
-ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_view bytes,
+ReadOutcome readBytesReference(Dialogs& dialogs, const std::string& path, std::string_view bytes,
                       const ContourReadOptions& options, TextLines& lines, Contour& contour,
                       std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds);
+
+/// How readBytes shares its work among threads.
+struct ReadSettings {
+    /// Threads to use; 0 for as many as the machine has. Inputs below 1 MiB
+    /// are read on the calling thread.
+    unsigned threads = 0;
+    /// Size of the pieces the input is cut into; 0 for the usual (a few per
+    /// thread, none below 256 KiB). Tests cut small inputs into tiny pieces.
+    std::size_t pieceBytes = 0;
+};
+
+/// The viewer's read of a G-code program already in memory: the results of
+/// readBytesReference (the same lines, points bit for bit, line numbers,
+/// kinds, messages in the same order and refusals), computed in threads: the
+/// lines are split and their words read in pieces side by side, the modal
+/// state is followed on one thread, and the arcs' points are computed side by
+/// side into their places.
+ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_view bytes,
+                      const ContourReadOptions& options, TextLines& lines, Contour& contour,
+                      std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds,
+                      const ReadSettings& settings = ReadSettings());
 
 } // namespace gcode

@@ -9,8 +9,112 @@
 #include "readermessages.h"
 
 #include <algorithm>
+#include <memory>
+#include <thread>
 
 #include <climits>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+/// True when the first block of the file already shows a G-code line, split
+/// as the reading splits it: a whole file that small, or whole lines of a
+/// file whose block holds a CR LF (the whole file is then split at CR LF).
+/// Such a file would stop the block reading at that line without showing or
+/// changing anything, so it goes to the G-code reading straight away. False
+/// for a file larger than the reading takes (the block reading refuses it).
+bool startsAsGcode(const std::string& path, std::uint64_t maxBytes)
+{
+    struct stat st {};
+    std::string error;
+    const int fd = openRegularForReading(path, st, error);
+    if (fd < 0)
+        return false;
+    std::string block(std::size_t(64) << 10, '\0');
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    std::size_t got = 0;
+    while (got < block.size()) {
+        const ssize_t n = ::pread(fd, block.data() + got, block.size() - got, static_cast<off_t>(got));
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (size == 0 || size > maxBytes)
+        return false;
+    block.resize(got);
+    if (got == size)
+        return gcode::isGcodeText(block);
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t end = block.find("\r\n", pos);
+        if (end == std::string::npos)
+            return false;
+        if (gcode::isGcodeLine(std::string_view(block).substr(pos, end - pos)))
+            return true;
+        pos = end + 2;
+    }
+}
+
+/// Reads the whole file with several threads side by side (each reads a
+/// range of it into its place); false on any failure, for the caller to read
+/// it the usual way, which reports the failure.
+bool readInThreads(const std::string& path, std::unique_ptr<char[]>& data, std::size_t& size)
+{
+    struct stat st {};
+    std::string error;
+    const int fd = openRegularForReading(path, st, error);
+    if (fd < 0)
+        return false;
+    size = static_cast<std::size_t>(st.st_size);
+    bool ok = size > 0;
+    if (ok) {
+        try {
+            data.reset(new char[size]);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    if (ok) {
+        constexpr std::size_t kPiece = std::size_t(1) << 20;
+        const std::size_t count = std::min<std::size_t>((size + kPiece - 1) / kPiece, 8);
+        std::vector<char> good(count, 0);
+        const auto readRange = [&](std::size_t k) {
+            std::size_t at = size * k / count;
+            const std::size_t end = size * (k + 1) / count;
+            while (at < end) {
+                const ssize_t n = ::pread(fd, data.get() + at, end - at, static_cast<off_t>(at));
+                if (n <= 0)
+                    return;
+                at += static_cast<std::size_t>(n);
+            }
+            good[k] = 1;
+        };
+        std::vector<std::thread> pool;
+        for (std::size_t k = 1; k < count; ++k) {
+            try {
+                pool.emplace_back(readRange, k);
+            } catch (const std::exception&) {
+                readRange(k);
+            }
+        }
+        readRange(0);
+        for (std::thread& t : pool)
+            t.join();
+        struct stat after {};
+        ok = std::all_of(good.begin(), good.end(), [](char g) { return g != 0; }) && ::fstat(fd, &after) == 0
+             && after.st_size == st.st_size;
+    }
+    ::close(fd);
+    if (!ok)
+        data.reset();
+    return ok;
+}
+
+} // namespace
 
 ContourReadOptions viewerReadOptions(int file)
 {
@@ -71,13 +175,25 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
             kinds.clear();
         return stopped ? std::optional<ReadOutcome>() : std::optional<ReadOutcome>(outcome);
     };
-    std::optional<ReadOutcome> read = readContour(true);
+    std::optional<ReadOutcome> read;
+    if (!startsAsGcode(chosen, options.maxBytes))
+        read = readContour(true);
     if (!read) {
-        std::string bytes;
-        std::string error;
-        if (!readWholeFile(chosen, bytes, error)) {
-            dialogs.message(readmsg::kCannotRead + chosen + ": " + error, MessageStyle::Error, readmsg::kTitleRefused);
-            return ReadOutcome::Refused;
+        // Read side by side in threads; the usual read where that fails.
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+        std::string whole;
+        std::string_view bytes;
+        if (readInThreads(chosen, data, size)) {
+            bytes = std::string_view(data.get(), size);
+        } else {
+            std::string error;
+            if (!readWholeFile(chosen, whole, error)) {
+                dialogs.message(readmsg::kCannotRead + chosen + ": " + error, MessageStyle::Error,
+                                readmsg::kTitleRefused);
+                return ReadOutcome::Refused;
+            }
+            bytes = whole;
         }
         if (gcode::isGcodeText(bytes)) {
             const double* before = points.X.data();
@@ -86,7 +202,9 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
             if (*read == ReadOutcome::Read || points.X.data() != before)
                 index.clear();
         } else {
-            bytes = std::string();
+            bytes = {};
+            data.reset();
+            whole = std::string();
             read = readContour(false);
         }
     }

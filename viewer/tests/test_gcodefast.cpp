@@ -1,0 +1,292 @@
+// The threaded read of G-code programs against the line-by-line reference:
+// the same outcome, lines, points bit for bit, line numbers, kinds and
+// messages, on the example and corpus programs, on small programs of every
+// feature and refusal, and on generated programs cut into pieces of every
+// size.
+
+#include "testfiles.h"
+#include "gcode.h"
+#include "loader.h"
+#include "prorisovka.h"
+#include "messages.h"
+#include "readermessages.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+ContourReadOptions options()
+{
+    ContourReadOptions o;
+    o.emptyLinesPrefix = vmsg::kEmptyLines1;
+    o.closingPrefix.reset();
+    o.countBeforePoints = false;
+    return o;
+}
+
+struct Result {
+    ReadOutcome outcome = ReadOutcome::Refused;
+    TextLines lines;
+    Contour points;
+    std::vector<std::uint32_t> pointLines{7};
+    std::vector<std::uint8_t> kinds{1};
+    std::vector<ShownMessage> shown;
+
+    Result()
+    {
+        // What a refusal must leave as it was.
+        lines.push_back("before");
+        points.X = {1.5};
+        points.Y = {2.5};
+        points.Z = {3.5};
+        points.count = 1;
+    }
+};
+
+template <class Read>
+Result readWith(Read read)
+{
+    Result r;
+    ScriptedDialogs d;
+    r.outcome = read(d, r);
+    r.shown = d.shown;
+    return r;
+}
+
+::testing::AssertionResult bitsEqual(const std::vector<double>& a, const std::vector<double>& b, const char* axis)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << axis << ": " << a.size() << " points against " << b.size();
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (std::bit_cast<std::uint64_t>(a[k]) != std::bit_cast<std::uint64_t>(b[k]))
+            return ::testing::AssertionFailure() << axis << " of point " << k + 1 << ": " << a[k] << " against " << b[k];
+    return ::testing::AssertionSuccess();
+}
+
+const std::vector<gcode::ReadSettings> kSmallCuts{{}, {1, 0}, {4, 1}, {3, 7}, {8, 64}, {2, 4096}};
+
+/// Reads the bytes both ways, the threaded one with each of a few ways of
+/// cutting them, and compares everything.
+void expectSameRead(const std::string& bytes, const std::string& what, const ContourReadOptions& o = options(),
+                    const std::vector<gcode::ReadSettings>& cuts = kSmallCuts)
+{
+    const Result ref = readWith([&](ScriptedDialogs& d, Result& r) {
+        return gcode::readBytesReference(d, "p.nc", bytes, o, r.lines, r.points, r.pointLines, r.kinds);
+    });
+    for (const gcode::ReadSettings& s : cuts) {
+        SCOPED_TRACE(what + ", threads " + std::to_string(s.threads) + ", pieces of " + std::to_string(s.pieceBytes));
+        const Result fast = readWith([&](ScriptedDialogs& d, Result& r) {
+            return gcode::readBytes(d, "p.nc", bytes, o, r.lines, r.points, r.pointLines, r.kinds, s);
+        });
+        ASSERT_EQ(fast.outcome, ref.outcome);
+        ASSERT_EQ(fast.shown, ref.shown);
+        ASSERT_EQ(fast.lines.size(), ref.lines.size());
+        for (std::size_t i = 0; i < ref.lines.size(); ++i)
+            ASSERT_EQ(fast.lines[i], ref.lines[i]) << "line " << i + 1;
+        ASSERT_EQ(fast.points.count, ref.points.count);
+        ASSERT_TRUE(bitsEqual(fast.points.X, ref.points.X, "X"));
+        ASSERT_TRUE(bitsEqual(fast.points.Y, ref.points.Y, "Y"));
+        ASSERT_TRUE(bitsEqual(fast.points.Z, ref.points.Z, "Z"));
+        ASSERT_EQ(fast.pointLines, ref.pointLines);
+        ASSERT_EQ(fast.kinds, ref.kinds);
+    }
+}
+
+std::string join(const std::vector<std::string>& lines, const char* end)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i ? end : "") + lines[i];
+    return text;
+}
+
+TEST(GcodeThreaded, ExampleAndCorpusProgramsReadAsTheReferenceReadsThem)
+{
+    std::vector<std::filesystem::path> files{std::filesystem::path(EXAMPLES_DIR) / "mill.nc"};
+    for (const auto& e : std::filesystem::directory_iterator(GCODE_CORPUS_DIR))
+        files.push_back(e.path());
+    ASSERT_GE(files.size(), 3u);
+    for (const auto& f : files) {
+        const std::string bytes = readBytes(f.string());
+        ASSERT_FALSE(bytes.empty()) << f;
+        expectSameRead(bytes, f.filename().string());
+        // The same program with the other line end.
+        std::string lf;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+                lf += bytes[i];
+        expectSameRead(lf, f.filename().string() + " with LF");
+    }
+}
+
+struct Program {
+    const char* name;
+    std::vector<std::string> lines;
+};
+
+TEST(GcodeThreaded, EveryFeatureAndRefusalReadsAsTheReferenceReadsIt)
+{
+    const Program programs[] = {
+        {"comments", {"%", "O1000 (POCKET)", "(--- Facing pass 60x40 @ Z-0.5 ---)", "G0 X1 Y2 ; go X40", "G1 X3 (Y9) Z-1", ""}},
+        {"fillets by R", {"G0 X0 Y0", "G2 X5 Y5 R5", "G3 X10 Y0 R5", "G2 X5 Y-5 R-5", "G3 X0 Y0 R-5.", "G2 X10 R4.995"}},
+        {"full circles", {"G0 X10 Y0", "G3 X10 Y0 I-10 J0", "G2 I-10", "G90.1", "G3 X10 Y0 I0 J0", "G91.1 G2 X10.0004 Y0 I-10"}},
+        {"helix and planes", {"G0 X5 Y0 Z0", "G3 X5 Y0 Z-3 I-5", "G18 G2 X0 Z5 K5", "G19 G3 Y5 Z0 J-5 K0", "G17"}},
+        {"inches and G91", {"G20 G0 X1 Y1", "G91 G1 X0.5 Y-0.25", "X.1", "G2 X1 Y0 R0.5", "G21 G90 X0 Y0", "G91 Y0.001"}},
+        {"cycles", {"G0 X0 Y0 Z10", "G99 G81 X1 Y1 Z-2 R1", "X2", "G98 X3 Y3", "G91 X1 R-1 Z-3", "G80", "G90 X0", "G83 Z-5 R2 Q1",
+                    "G0 Z20"}},
+        {"bad arcs", {"G0 X0 Y0", "G2 X10 Y0 R2", "G3 X0 Y0 I3 J0", "G2 X1 R0", "G3 R5", "G2 I0 J0 X3", "G3 X5 Y5"}},
+        {"not understood",
+         {"N10 G0 X1 A5", "G41 D1 G1 X2", "G68 R30", "M98 P100", "#1=5", "G1 X[#1+2]", "IF [#1 GT 2] GOTO 10", "G92 X0 Y0",
+          "G5 X1 B2 C3 U1 V2 W3", "O100 SUB", "G1 X", "G10 G53 G12 G13 G14 G16 G7 G8 G33 G38 G76 G5.1 G6.2 G29 G31 X1",
+          "G4 X2 P1", "G28 X0", "G30 Y5", "O<sub> call", "G1 x1y2z3", "g0x 1 y - 2 . 5"}},
+        {"more than sixteen G words", {"G0 G1 G2 G3 G0 G1 G2 G3 G0 G1 G2 G3 G0 G1 G2 G3 G1 X5 Y5", "X6"}},
+        {"long numbers", {"G1 X1.12345678901234567 Y-0,5 Z1234567.0001", "X99999999999999999999", "X0.000000000000000001"}},
+        {"out of range", {"G0 X1", "G1 X2147483.647", "G91 X0.001"}},
+        {"arc out of range", {"G0 X2147480 Y0", "G3 X2147480 Y0 I-10"}},
+        {"too many points", {"G0 X-1000000", "G2 X1000000 R-2000000"}},
+        {"no point", {"%", "O1", "(nothing)", "M30"}},
+        {"only blanks", {"   ", "", "  "}},
+        {"lone LF in a CR LF file", {"G0 X1\nY2", "G1 X3"}},
+    };
+    for (const Program& p : programs)
+        for (const char* end : {"\r\n", "\n"})
+            expectSameRead(join(p.lines, end), std::string(p.name) + (end[0] == '\n' ? " with LF" : ""));
+    expectSameRead("", "an empty file");
+    ContourReadOptions few = options();
+    few.maxLines = 3;
+    expectSameRead("G0 X1\r\nX2\r\nX3\r\nX4", "too many lines", few);
+    expectSameRead("G0 X1\r\nX2\r\nX3", "as many lines as allowed", few);
+}
+
+/// A random program of the given number of lines.
+std::string randomProgram(std::mt19937& rng, int count, const char* end)
+{
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const auto number = [&](int scale) {
+        const int whole = pick(2 * scale + 1) - scale;
+        std::string s = std::to_string(whole);
+        switch (pick(4)) {
+        case 0: break;
+        case 1: s += "."; break;
+        case 2: s += "." + std::to_string(pick(1000)); break;
+        default: s += "," + std::to_string(pick(10)); break;
+        }
+        return s;
+    };
+    static const char* const kModes[] = {"G90", "G91", "G20", "G21", "G17", "G18", "G19", "G90.1", "G91.1", "G98", "G99", "G80"};
+    static const char* const kOther[] = {"G41", "G92", "G68", "M98", "#5", "G4 P1", "G28", "A3", "F300", "S1000 M3", "T1 M6"};
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        std::string line;
+        if (pick(20) == 0)
+            line += "N" + std::to_string(i) + " ";
+        switch (pick(16)) {
+        case 0: line += "G0"; break;
+        case 1: line += "G1"; break;
+        case 2: case 3: line += "G2"; break;
+        case 4: case 5: line += "G3"; break;
+        case 6: line += kModes[pick(12)]; break;
+        case 7: line += pick(2) ? "G81" : "G83 Q1"; break;
+        case 8: line += kOther[pick(11)]; break;
+        case 9: line += pick(2) ? "(a comment X40)" : "; X60 Y5"; break;
+        case 10: line += pick(3) ? "" : "   "; break;
+        default: break;
+        }
+        const int scale = pick(8) == 0 ? 200 : 20;
+        for (const char* axis : {" X", " Y", " Z"})
+            if (pick(2))
+                line += axis + number(scale);
+        switch (pick(6)) {
+        case 0: line += " R" + number(pick(4) == 0 ? 3 : 30); break;
+        case 1: line += " I" + number(20) + " J" + number(20); break;
+        case 2: line += pick(2) ? " K" + number(10) : " I" + number(10); break;
+        default: break;
+        }
+        if (pick(10) == 0)
+            line += pick(2) ? " (feed)" : " ;end";
+        text += line;
+        if (i + 1 < count)
+            text += end;
+    }
+    return text;
+}
+
+TEST(GcodeThreaded, GeneratedProgramsReadAsTheReferenceReadsThem)
+{
+    std::mt19937 rng(20261219);
+    for (int k = 0; k < 60; ++k) {
+        const char* end = k % 2 ? "\n" : "\r\n";
+        expectSameRead(randomProgram(rng, 1 + static_cast<int>(rng() % 400), end), "program " + std::to_string(k));
+    }
+}
+
+TEST(GcodeThreaded, LongProgramSplitAcrossThreadsReadsAsTheReferenceReadsIt)
+{
+    // Past the size from which the read is shared among threads.
+    std::mt19937 rng(7);
+    for (const char* end : {"\r\n", "\n"}) {
+        std::string text = std::string("G21 G90 G17") + end;
+        while (text.size() < (std::size_t(5) << 18))
+            text += randomProgram(rng, 2000, end) + end;
+        expectSameRead(text, end[0] == '\n' ? "long program with LF" : "long program", options(),
+                       {{}, {3, 4096}, {16, 100000}});
+    }
+}
+
+TEST(GcodeThreaded, ViewerReadsProgramFilesAsTheReferenceReadsTheirBytes)
+{
+    // Programs known from their first block (CR LF, or all of a small file),
+    // and ones whose first G-code line or first CR LF comes later: every
+    // way through the loader ends as the reference reads the bytes.
+    std::mt19937 rng(11);
+    const std::string comments = [] {
+        std::string c;
+        while (c.size() < (std::size_t(70) << 10))
+            c += "(a long header without coordinates)\r\n";
+        return c;
+    }();
+    const std::string body = randomProgram(rng, 3000, "\r\n");
+    const std::string lfBody = randomProgram(rng, 3000, "\n");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"CR LF, G-code at once", "G0 X1 Y2\r\n" + body},
+        {"CR LF, G-code after the first block", comments + "G0 X1\r\n" + body},
+        {"small LF file", "%\nG0 X1\nG2 X3 R1\n"},
+        {"large LF file", "G0 X1\n" + lfBody + "\n" + lfBody},
+        {"LF first block, a CR LF later", "G0 X1\n" + lfBody + "\n" + lfBody + "\r\nG1 X5"},
+        {"with empty lines", "\r\n  \r\nG0 X1\r\n\r\n" + body + "\r\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result ref = readWith([&](ScriptedDialogs& d, Result& r) {
+            return gcode::readBytesReference(d, dir.file("p.nc"), c.bytes, options(), r.lines, r.points, r.pointLines,
+                                             r.kinds);
+        });
+        ASSERT_EQ(ref.outcome, ReadOutcome::Read);
+        const std::string path = dir.write("p.nc", c.bytes);
+        ViewState s;
+        s.nachalo(kRisWidth, kRisHeight);
+        ScriptedDialogs d;
+        ASSERT_EQ(zagruzka(s, d, 1, &path), ReadOutcome::Read);
+        EXPECT_EQ(d.shown, ref.shown);
+        ASSERT_EQ(s.Str1.size(), ref.lines.size());
+        for (std::size_t i = 0; i < ref.lines.size(); ++i)
+            ASSERT_EQ(s.Str1[i], ref.lines[i]) << "line " << i + 1;
+        EXPECT_EQ(s.KolSt1, ref.points.count);
+        EXPECT_TRUE(bitsEqual(s.Mas1.X, ref.points.X, "X"));
+        EXPECT_TRUE(bitsEqual(s.Mas1.Y, ref.points.Y, "Y"));
+        EXPECT_TRUE(bitsEqual(s.Mas1.Z, ref.points.Z, "Z"));
+        EXPECT_EQ(s.Line1, ref.pointLines);
+        EXPECT_EQ(s.Kind1, ref.kinds);
+    }
+}
+
+} // namespace

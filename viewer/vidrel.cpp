@@ -203,7 +203,9 @@ void Vidrel::hideButton(Knopka k)
     QPushButton* b = knopka(k);
     if (b->isHidden())
         return;
-    const bool hadFocus = b->hasFocus();
+    // Also while a dialog is active: the window gives the focus back to its
+    // last focused button when it is active again.
+    const bool hadFocus = b->hasFocus() || focusWidget() == b;
     platformDirty_ += b->geometry();
     b->hide();
     // The focus would pass on to the next button in the tab order, where an

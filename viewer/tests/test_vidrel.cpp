@@ -235,6 +235,7 @@ private slots:
         const double shiftBefore = w_->state().SmeY;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(w_->state().SmeY, shiftBefore);
+
         QVERIFY(b(K::Mash)->isVisible()); // the others stay as they were
         QCOMPARE(dialogs_.shown,
                  (std::vector<ShownMessage>{
@@ -243,6 +244,34 @@ private slots:
                      {"Во втором файле было убрано 1 пустых строчек.", MessageStyle::Information,
                       "Информация для пользователя."}}));
         QTRY_COMPARE(w_->picture().pixel(400, 300), qRgb(0, 150, 255));
+    }
+
+    void hiddenButtonLeavesTheFocusWithTheWindowAfterADialog()
+    {
+        // A file dialog takes the activation away while the file is read; the
+        // window, active again, must not give the focus to the next button.
+        struct ActivatingDialogs : ScriptedDialogs {
+            std::string chooseFile() override
+            {
+                QWidget dialog;
+                dialog.show();
+                QApplication::setActiveWindow(&dialog);
+                return ScriptedDialogs::chooseFile();
+            }
+        } dialogs;
+        w_->setDialogs(&dialogs);
+        dialogs.files.push_back(write("one.txt", "X0 Y0\r\nX50 Y0"));
+        b(K::ZagF1)->click();
+        doubleClick();
+        QApplication::setActiveWindow(w_.get());
+        b(K::ZagF2)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(b(K::ZagF2)->hasFocus());
+        dialogs.files.push_back(write("two.txt", "X10 Y-50\r\nX10 Y50"));
+        QTest::keyClick(b(K::ZagF2), Qt::Key_Space);
+        QCOMPARE(w_->state().Ns, 3);
+        QApplication::setActiveWindow(w_.get());
+        QTRY_COMPARE(QApplication::activeWindow(), w_.get());
+        QCOMPARE(QApplication::focusWidget(), w_.get());
     }
 
     void commandLineFilesReadAsTheButtonsWould()

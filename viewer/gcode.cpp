@@ -1,5 +1,6 @@
 #include "gcode.h"
 
+#include "gcodearc.h"
 #include "gcodewords.h"
 
 #include "messages.h"
@@ -231,109 +232,39 @@ bool Reader::straight(const double target[3], std::uint8_t kind, std::uint32_t n
 
 bool Reader::arc(const Words& w, const double target[3], bool clockwise, std::uint32_t number)
 {
-    // The plane's two axes (a, b) in the order that makes a x b its normal n,
-    // and the centre words along them.
-    int a = 0, b = 1, n = 2, ca = 0, cb = 1;
-    if (plane_ == 18) {
-        a = 2, b = 0, n = 1, ca = 2, cb = 0;
-    } else if (plane_ == 19) {
-        a = 1, b = 2, n = 0, ca = 1, cb = 2;
-    }
-    const double sa = pos_[a], sb = pos_[b];
-    const double ea = target[a], eb = target[b];
-    double centreA = 0, centreB = 0;
-    bool full = false;
-    bool good = true;
+    ArcWords aw{};
+    std::copy(pos_, pos_ + 3, aw.s);
+    aw.plane = plane_;
     if (w.radius) {
-        const double r = toMm(w.radiusValue);
-        const double da = ea - sa, db = eb - sb;
-        const double d = std::sqrt(da * da + db * db);
-        const double half = d / 2;
-        if (!(d > 0) || !(std::fabs(r) > 0) || std::fabs(r) < half - kArcTolerance || !std::isfinite(r)) {
-            good = false;
-        } else {
-            const double h2 = r * r - half * half;
-            const double h = h2 > 0 ? std::sqrt(h2) : 0.0;
-            // Counter-clockwise arcs of at most half a turn have their centre
-            // to the left of the chord; clockwise ones and a negative R
-            // (more than half a turn) turn it over.
-            const double side = (clockwise == (r > 0)) ? -1.0 : 1.0;
-            centreA = sa + da / 2 + side * h * (-db / d);
-            centreB = sb + db / 2 + side * h * (da / d);
-        }
-    } else if (w.centre[ca] || w.centre[cb]) {
-        if (absoluteCentre_) {
-            centreA = w.centre[ca] ? toMm(w.centreValue[ca]) : sa;
-            centreB = w.centre[cb] ? toMm(w.centreValue[cb]) : sb;
-        } else {
-            centreA = sa + toMm(w.centreValue[ca]);
-            centreB = sb + toMm(w.centreValue[cb]);
-        }
-        // Start and end in the same thousandth of the plane: a full circle.
-        double rsa = 0, rea = 0, rsb = 0, reb = 0;
-        full = roundCoordinate(sa, rsa) && roundCoordinate(ea, rea) && roundCoordinate(sb, rsb)
-               && roundCoordinate(eb, reb) && rsa == rea && rsb == reb;
+        aw.flags |= kArcRadius;
+        aw.v0 = toMm(w.radiusValue);
     } else {
-        good = false;
+        // The centre words along the plane's two axes.
+        int ca, cb, n;
+        planeAxes(plane_, ca, cb, n);
+        if (w.centre[ca])
+            aw.flags |= kArcCentreA;
+        if (w.centre[cb])
+            aw.flags |= kArcCentreB;
+        aw.v0 = toMm(w.centreValue[ca]);
+        aw.v1 = toMm(w.centreValue[cb]);
     }
-    const double r1 = std::sqrt((sa - centreA) * (sa - centreA) + (sb - centreB) * (sb - centreB));
-    const double r2 = std::sqrt((ea - centreA) * (ea - centreA) + (eb - centreB) * (eb - centreB));
-    if (good && (!std::isfinite(r1) || !std::isfinite(r2) || std::fabs(r1 - r2) > kArcTolerance || r1 > 1e7))
-        good = false;
-    if (!good) {
+    if (absoluteCentre_)
+        aw.flags |= kArcAbsolute;
+    if (clockwise)
+        aw.flags |= kArcClockwise;
+    const ArcGeometry g = shapeArc(aw, target);
+    if (g.bad) {
         meet(Unknown::BadArcs, number);
         return straight(target, 0, number);
     }
-    if (!(r1 > 0)) {
-        // A circle of no size: the tool does not move in the plane.
-        return straight(target, 0, number);
-    }
-
-    constexpr double kTurn = 2 * std::numbers::pi;
-    double sweep;
-    if (full) {
-        sweep = clockwise ? -kTurn : kTurn;
-    } else {
-        // The angle from the start to the end around the centre, then the
-        // way round that the direction asks for.
-        const double ua = sa - centreA, ub = sb - centreB, va = ea - centreA, vb = eb - centreB;
-        sweep = std::atan2(ua * vb - ub * va, ua * va + ub * vb);
-        if (clockwise && sweep >= 0)
-            sweep -= kTurn;
-        else if (!clockwise && sweep <= 0)
-            sweep += kTurn;
-    }
-    // A chord of the angle step deviates r (1 - cos(step / 2)) from the arc,
-    // at most r step^2 / 8: the step below keeps that within the tolerance.
-    const double rMax = std::max(r1, r2);
-    const double step = 2 * std::sqrt(2 * kChordTolerance / rMax);
-    double parts = std::ceil(std::fabs(sweep) / step);
-    if (!(parts >= 1))
-        parts = 1;
-    if (parts > static_cast<double>(kMaxPoints)) {
+    if (g.shape == ArcShape::TooManyPoints) {
         failure_ = LineResult::TooManyPoints;
         return false;
     }
-    const auto count = static_cast<std::int64_t>(parts);
-    const double delta = sweep / static_cast<double>(count);
-    const double cd = std::cos(delta), sd = std::sin(delta);
-    double ua = (sa - centreA) / r1, ub = (sb - centreB) / r1;
-    const double sn = pos_[n], en = target[n];
-    const double perPart = 1.0 / static_cast<double>(count);
-    for (std::int64_t k = 1; k < count; ++k) {
-        const double ra = ua * cd - ub * sd;
-        const double rb = ua * sd + ub * cd;
-        ua = ra;
-        ub = rb;
-        const double t = static_cast<double>(k) * perPart;
-        const double rk = r1 + (r2 - r1) * t;
-        double p[3];
-        p[a] = centreA + rk * ua;
-        p[b] = centreB + rk * ub;
-        p[n] = sn + (en - sn) * t;
-        if (!emit(p, 0, number))
-            return false;
-    }
+    if (g.shape == ArcShape::Points
+        && !putArcPoints(g, aw.s, target, plane_, [&](const double p[3]) { return emit(p, 0, number); }))
+        return false;
     return straight(target, 0, number);
 }
 

@@ -16,6 +16,7 @@
 
 #include "gcode.h"
 
+#include "gcodearc.h"
 #include "gcodewords.h"
 #include "messages.h"
 #include "readermessages.h"
@@ -122,17 +123,6 @@ struct LineRecord {
     std::uint32_t flags;
     std::int16_t motion; ///< the motion the line sets, -1 for none
     std::uint8_t plane;  ///< 17, 18 or 19 under kPlaneSet
-};
-
-/// What an arc does.
-enum class ArcShape : std::uint8_t { Straight, Points, TooManyPoints };
-
-/// An arc's geometry, worked out once and used when its points are put.
-struct ArcGeometry {
-    ArcShape shape;
-    bool bad;
-    std::int64_t count;
-    double centreA, centreB, r1, r2, cd, sd;
 };
 
 /// The modal state (as Reader keeps it).
@@ -467,22 +457,6 @@ void readLine(std::string_view s, std::uint64_t number, Piece& piece)
         piece.values.push_back(radiusValue);
 }
 
-// Bits of ArcWords::flags.
-enum : std::uint8_t {
-    kArcRadius = 1,
-    kArcCentreA = 2,
-    kArcCentreB = 4,
-    kArcAbsolute = 8,
-    kArcClockwise = 16,
-};
-
-/// What the modal state makes of an arc's line.
-struct ArcWords {
-    double s[3];   ///< start
-    double v0, v1; ///< R in millimetres, or the centre words along the plane's axes
-    int plane;
-    std::uint8_t flags;
-};
 
 
 
@@ -649,100 +623,6 @@ inline void advance(ModalState& st, const LineRecord& r, const double* values)
     }
 }
 
-void planeAxes(int plane, int& a, int& b, int& n)
-{
-    a = 0, b = 1, n = 2;
-    if (plane == 18) {
-        a = 2, b = 0, n = 1;
-    } else if (plane == 19) {
-        a = 1, b = 2, n = 0;
-    }
-}
-
-/// An arc's geometry from its start and end (as Reader::arc works it out).
-ArcGeometry shapeArc(const ArcWords& w, const double target[3])
-{
-    ArcGeometry g{};
-    int a, b, n;
-    planeAxes(w.plane, a, b, n);
-    const bool clockwise = (w.flags & kArcClockwise) != 0;
-    const double sa = w.s[a], sb = w.s[b];
-    const double ea = target[a], eb = target[b];
-    double centreA = 0, centreB = 0;
-    bool full = false;
-    bool good = true;
-    if (w.flags & kArcRadius) {
-        const double r = w.v0;
-        const double da = ea - sa, db = eb - sb;
-        const double d = std::sqrt(da * da + db * db);
-        const double half = d / 2;
-        if (!(d > 0) || !(std::fabs(r) > 0) || std::fabs(r) < half - kArcTolerance || !std::isfinite(r)) {
-            good = false;
-        } else {
-            const double h2 = r * r - half * half;
-            const double h = h2 > 0 ? std::sqrt(h2) : 0.0;
-            const double side = (clockwise == (r > 0)) ? -1.0 : 1.0;
-            centreA = sa + da / 2 + side * h * (-db / d);
-            centreB = sb + db / 2 + side * h * (da / d);
-        }
-    } else if (w.flags & (kArcCentreA | kArcCentreB)) {
-        if (w.flags & kArcAbsolute) {
-            centreA = (w.flags & kArcCentreA) ? w.v0 : sa;
-            centreB = (w.flags & kArcCentreB) ? w.v1 : sb;
-        } else {
-            centreA = sa + w.v0;
-            centreB = sb + w.v1;
-        }
-        double rsa = 0, rea = 0, rsb = 0, reb = 0;
-        full = roundCoordinate(sa, rsa) && roundCoordinate(ea, rea) && roundCoordinate(sb, rsb)
-               && roundCoordinate(eb, reb) && rsa == rea && rsb == reb;
-    } else {
-        good = false;
-    }
-    const double r1 = std::sqrt((sa - centreA) * (sa - centreA) + (sb - centreB) * (sb - centreB));
-    const double r2 = std::sqrt((ea - centreA) * (ea - centreA) + (eb - centreB) * (eb - centreB));
-    if (good && (!std::isfinite(r1) || !std::isfinite(r2) || std::fabs(r1 - r2) > kArcTolerance || r1 > 1e7))
-        good = false;
-    g.bad = !good;
-    g.shape = ArcShape::Straight;
-    g.count = 1;
-    if (!good || !(r1 > 0))
-        return g;
-
-    constexpr double kTurn = 2 * std::numbers::pi;
-    double sweep;
-    if (full) {
-        sweep = clockwise ? -kTurn : kTurn;
-    } else {
-        const double ua = sa - centreA, ub = sb - centreB, va = ea - centreA, vb = eb - centreB;
-        sweep = std::atan2(ua * vb - ub * va, ua * va + ub * vb);
-        if (clockwise && sweep >= 0)
-            sweep -= kTurn;
-        else if (!clockwise && sweep <= 0)
-            sweep += kTurn;
-    }
-    const double rMax = std::max(r1, r2);
-    const double step = 2 * std::sqrt(2 * kChordTolerance / rMax);
-    double parts = std::ceil(std::fabs(sweep) / step);
-    if (!(parts >= 1))
-        parts = 1;
-    if (parts > static_cast<double>(kMaxPoints)) {
-        g.shape = ArcShape::TooManyPoints;
-        g.count = 0;
-        return g;
-    }
-    const auto count = static_cast<std::int64_t>(parts);
-    const double delta = sweep / static_cast<double>(count);
-    g.shape = ArcShape::Points;
-    g.count = count;
-    g.centreA = centreA;
-    g.centreB = centreB;
-    g.r1 = r1;
-    g.r2 = r2;
-    g.cd = std::cos(delta);
-    g.sd = std::sin(delta);
-    return g;
-}
 
 
 /// The arcs' geometry and the points of a piece.
@@ -822,30 +702,9 @@ struct PutSink {
             failure = Failure{true, LineResult::TooManyPoints, 0, line};
             return false;
         }
-        if (g.shape == ArcShape::Points) {
-            int a, b, n;
-            planeAxes(w.plane, a, b, n);
-            const std::int64_t count = g.count;
-            const double centreA = g.centreA, centreB = g.centreB, r1 = g.r1, r2 = g.r2;
-            const double cd = g.cd, sd = g.sd;
-            double ua = (w.s[a] - centreA) / r1, ub = (w.s[b] - centreB) / r1;
-            const double sn = w.s[n], en = target[n];
-            const double perPart = 1.0 / static_cast<double>(count);
-            for (std::int64_t k = 1; k < count; ++k) {
-                const double ra = ua * cd - ub * sd;
-                const double rb = ua * sd + ub * cd;
-                ua = ra;
-                ub = rb;
-                const double t = static_cast<double>(k) * perPart;
-                const double rk = r1 + (r2 - r1) * t;
-                double p[3];
-                p[a] = centreA + rk * ua;
-                p[b] = centreB + rk * ub;
-                p[n] = sn + (en - sn) * t;
-                if (!point(p, 0, line))
-                    return false;
-            }
-        }
+        if (g.shape == ArcShape::Points
+            && !putArcPoints(g, w.s, target, w.plane, [&](const double p[3]) { return point(p, 0, line); }))
+            return false;
         return point(target, 0, line);
     }
 };

@@ -4,7 +4,8 @@
 // R or by the centre words), the check that the end lies on the circle, the
 // sweep, the number of parts and the points along the arc. Both readers get
 // every point from these same operations in the same order, so the doubles
-// are the same.
+// are the same. The functions are static so that each reader's compiler may
+// fold them into the single place that calls them, as if written there.
 
 #include "gcode.h"
 
@@ -17,7 +18,7 @@ namespace gcode::detail {
 
 /// The plane's two axes (a, b) in the order that makes a x b its normal n;
 /// the centre words along the plane are those of a and b.
-inline void planeAxes(int plane, int& a, int& b, int& n)
+static inline void planeAxes(int plane, int& a, int& b, int& n)
 {
     a = 0, b = 1, n = 2;
     if (plane == 18) {
@@ -56,7 +57,7 @@ struct ArcGeometry {
 };
 
 /// An arc's geometry from its start and end.
-inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
+static inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
 {
     ArcGeometry g{};
     int a, b, n;
@@ -152,7 +153,7 @@ inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
 /// Hands put(p) the points of an arc of ArcShape::Points between its start s
 /// and its end (the end itself not among them); false when put stops.
 template <class Put>
-inline bool putArcPoints(const ArcGeometry& g, const double s[3], const double target[3], int plane, Put&& put)
+static inline bool putArcPoints(const ArcGeometry& g, const double s[3], const double target[3], int plane, Put&& put)
 {
     int a, b, n;
     planeAxes(plane, a, b, n);

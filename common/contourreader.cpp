@@ -1,12 +1,11 @@
 #include "contourreader.h"
 
+#include "coordinatetext.h"
 #include "filewrite.h"
 #include "kdob.h"
 #include "readermessages.h"
-#include "rounding.h"
 
 #include <cerrno>
-#include <charconv>
 #include <new>
 #include <cstring>
 #include <vector>
@@ -27,85 +26,6 @@ std::string_view trimSpaces(std::string_view s)
 void refuse(Dialogs& dialogs, const std::string& text)
 {
     dialogs.message(text, MessageStyle::Error, readmsg::kTitleRefused);
-}
-
-enum class Conversion { Ok, NotANumber, OutOfRange };
-
-/// Turns a normalised text ("-12,5", "3,", "0") into a coordinate rounded to
-/// thousandths. Locale-independent.
-Conversion convert(const std::string& text, std::string& scratch, double& value)
-{
-    if (text == "-")
-        return Conversion::NotANumber;
-
-    // Exact fast path: at most 15 digits make an integer below 2^53, and one
-    // division by an exact power of ten is correctly rounded, the same double
-    // as the general conversion below.
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    {
-        std::size_t i = text[0] == '-' ? 1 : 0;
-        std::int64_t mantissa = 0;
-        int digits = 0;
-        int fractionDigits = -1;
-        for (; i < text.size() && digits <= 15; ++i) {
-            const char c = text[i];
-            if (c == ',') {
-                fractionDigits = 0;
-                continue;
-            }
-            mantissa = mantissa * 10 + (c - '0');
-            ++digits;
-            if (fractionDigits >= 0)
-                ++fractionDigits;
-        }
-        if (i == text.size() && digits <= 15 && fractionDigits <= 3 && mantissa <= 2147483647) {
-            // Up to three decimals the value is already a whole number of
-            // thousandths: v * 1000 lands within far less than a half of it.
-            const int scale = fractionDigits <= 0 ? 1000 : fractionDigits == 1 ? 100 : fractionDigits == 2 ? 10 : 1;
-            const std::int64_t thousandths = mantissa * scale;
-            if (thousandths > 2147483647 + static_cast<std::int64_t>(text[0] == '-'))
-                return Conversion::OutOfRange;
-            const double v = static_cast<double>(thousandths) / 1000.0;
-            value = text[0] == '-' && thousandths != 0 ? -v : v;
-            return Conversion::Ok;
-        }
-        if (i == text.size() && digits <= 15) {
-            double v = static_cast<double>(mantissa);
-            if (fractionDigits > 0)
-                v /= kPow10[fractionDigits];
-            if (text[0] == '-')
-                v = -v;
-            const auto rounded = roundThousandths(v);
-            if (!rounded)
-                return Conversion::OutOfRange;
-            value = *rounded;
-            return Conversion::Ok;
-        }
-    }
-
-    scratch.assign(text);
-    const std::size_t comma = scratch.find(',');
-    if (comma != std::string::npos)
-        scratch[comma] = '.';
-    const char* first = scratch.data();
-    const char* last = first + scratch.size();
-    double v = 0;
-    const auto res = std::from_chars(first, last, v);
-    if (res.ec == std::errc::result_out_of_range) {
-        // Only an integer part other than "0" can overflow; anything else is
-        // a fraction too small to survive the rounding.
-        const std::size_t digit = scratch[0] == '-' ? 1 : 0;
-        if (scratch[digit] != '0')
-            return Conversion::OutOfRange;
-        v = 0;
-    } else if (res.ec != std::errc() || res.ptr != last) {
-        return Conversion::NotANumber;
-    }
-    const auto rounded = roundThousandths(v);
-    if (!rounded)
-        return Conversion::OutOfRange;
-    value = *rounded;
-    return Conversion::Ok;
 }
 
 } // namespace
@@ -243,7 +163,7 @@ ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::str
                 continue;
             }
             double value = 0;
-            switch (convert(texts[c], scratch, value)) {
+            switch (convertCoordinateText(texts[c], scratch, value)) {
             case Conversion::Ok:
                 coords[c][p] = value;
                 break;

@@ -2,6 +2,7 @@
 
 #include "filewrite.h"
 #include "kdob.h"
+#include "coordinatetext.h"
 #include "readermessages.h"
 #include "rounding.h"
 
@@ -10,7 +11,6 @@
 #include <bit>
 #include <bitset>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -42,88 +42,10 @@ void refuse(Dialogs& dialogs, const std::string& text)
 
 // ---------------------------------------------------------------- numbers
 
-enum class Conversion { Ok, NotANumber, OutOfRange };
-
-constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 constexpr std::int64_t kPow10Int[] = {1,           10,           100,           1000,           10000,
                                       100000,      1000000,      10000000,      100000000,      1000000000,
                                       10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
                                       1000000000000000};
-
-/// The value of a normalised number of at most 15 digits, given by its sign,
-/// its digits as an integer and the count of its fractional digits (-1
-/// without a comma): the arithmetic of the straightforward reader, step for
-/// step, so the same double.
-inline __attribute__((always_inline)) Conversion convertDigits(bool negative, std::int64_t mantissa, int fractionDigits, double& value)
-{
-    if (fractionDigits <= 3 && mantissa <= 2147483647) {
-        const int scale = fractionDigits <= 0 ? 1000 : fractionDigits == 1 ? 100 : fractionDigits == 2 ? 10 : 1;
-        const std::int64_t thousandths = mantissa * scale;
-        if (thousandths > 2147483647 + static_cast<std::int64_t>(negative))
-            return Conversion::OutOfRange;
-        const double v = static_cast<double>(thousandths) / 1000.0;
-        value = negative && thousandths != 0 ? -v : v;
-        return Conversion::Ok;
-    }
-    double v = static_cast<double>(mantissa);
-    if (fractionDigits > 0)
-        v /= kPow10[fractionDigits];
-    if (negative)
-        v = -v;
-    const auto rounded = roundThousandths(v);
-    if (!rounded)
-        return Conversion::OutOfRange;
-    value = *rounded;
-    return Conversion::Ok;
-}
-
-/// The conversion of a normalised text as the straightforward reader does
-/// it, for the texts the fused scan leaves to it (more than 15 digits).
-Conversion convertText(const std::string& text, std::string& scratch, double& value)
-{
-    if (text == "-")
-        return Conversion::NotANumber;
-    {
-        std::size_t i = text[0] == '-' ? 1 : 0;
-        std::int64_t mantissa = 0;
-        int digits = 0;
-        int fractionDigits = -1;
-        for (; i < text.size() && digits <= 15; ++i) {
-            const char c = text[i];
-            if (c == ',') {
-                fractionDigits = 0;
-                continue;
-            }
-            mantissa = mantissa * 10 + (c - '0');
-            ++digits;
-            if (fractionDigits >= 0)
-                ++fractionDigits;
-        }
-        if (i == text.size() && digits <= 15)
-            return convertDigits(text[0] == '-', mantissa, fractionDigits, value);
-    }
-    scratch.assign(text);
-    const std::size_t comma = scratch.find(',');
-    if (comma != std::string::npos)
-        scratch[comma] = '.';
-    const char* first = scratch.data();
-    const char* last = first + scratch.size();
-    double v = 0;
-    const auto res = std::from_chars(first, last, v);
-    if (res.ec == std::errc::result_out_of_range) {
-        const std::size_t digit = scratch[0] == '-' ? 1 : 0;
-        if (scratch[digit] != '0')
-            return Conversion::OutOfRange;
-        v = 0;
-    } else if (res.ec != std::errc() || res.ptr != last) {
-        return Conversion::NotANumber;
-    }
-    const auto rounded = roundThousandths(v);
-    if (!rounded)
-        return Conversion::OutOfRange;
-    value = *rounded;
-    return Conversion::Ok;
-}
 
 enum class Word : std::uint8_t { Missing, Minus, Number, Long };
 
@@ -729,7 +651,7 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
                     kind[c] = 0;
                     continue;
                 }
-                const Conversion r = convertText(texts[c], scratch, v[c]);
+                const Conversion r = convertCoordinateText(texts[c], scratch, v[c]);
                 kind[c] = r == Conversion::Ok ? 1 : r == Conversion::NotANumber ? 2 : 3;
             }
         }

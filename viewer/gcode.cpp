@@ -513,7 +513,8 @@ LineResult Reader::line(std::string_view s, std::uint32_t number)
     return ok ? LineResult::Ok : failure_;
 }
 
-std::string Reader::note() const
+std::string detail::noteText(const std::uint64_t* lines, const std::uint64_t* first,
+                             const std::vector<std::string>& codes)
 {
     static const std::string* const kNames[kUnknownKinds] = {
         &vmsg::kGcodeCompensation, &vmsg::kGcodeRotation, &vmsg::kGcodeSubprograms, &vmsg::kGcodeMacros,
@@ -521,22 +522,32 @@ std::string Reader::note() const
     };
     std::string text;
     for (int k = 0; k < kUnknownKinds; ++k) {
-        const Seen& s = unknown_[k];
-        if (s.lines == 0)
+        if (lines[k] == 0)
             continue;
         text += text.empty() ? vmsg::kGcodeNotePrefix : vmsg::kGcodeNoteJoin;
         text += *kNames[k];
         if (static_cast<Unknown>(k) == Unknown::OtherCodes) {
-            for (std::size_t c = 0; c < otherCodes_.size(); ++c) {
+            for (std::size_t c = 0; c < codes.size(); ++c) {
                 text += c == 0 ? " " : ", ";
-                text += otherCodes_[c];
+                text += codes[c];
             }
         }
-        text += vmsg::kGcodeNoteLines + std::to_string(s.lines) + vmsg::kGcodeNoteFirst + std::to_string(s.first) + ")";
+        text += vmsg::kGcodeNoteLines + std::to_string(lines[k]) + vmsg::kGcodeNoteFirst + std::to_string(first[k]) + ")";
     }
     if (!text.empty())
         text += ".";
     return text;
+}
+
+std::string Reader::note() const
+{
+    std::uint64_t lines[kUnknownKinds];
+    std::uint64_t first[kUnknownKinds];
+    for (int k = 0; k < kUnknownKinds; ++k) {
+        lines[k] = unknown_[k].lines;
+        first[k] = unknown_[k].first;
+    }
+    return detail::noteText(lines, first, otherCodes_);
 }
 
 ReadOutcome readBytesReference(Dialogs& dialogs, const std::string& path, std::string_view bytes,

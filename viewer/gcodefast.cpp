@@ -1004,29 +1004,15 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
                 t.first = piece.firstBadArc;
             t.lines += piece.badArcs;
         }
-        static const std::string* const kNames[kUnknownKinds] = {
-            &vmsg::kGcodeCompensation, &vmsg::kGcodeRotation, &vmsg::kGcodeSubprograms, &vmsg::kGcodeMacros,
-            &vmsg::kGcodeVariables,    &vmsg::kGcodeBadArcs,  &vmsg::kGcodeOther,       &vmsg::kGcodeUnreadable,
-        };
-        std::string note;
+        std::uint64_t noteLines[kUnknownKinds];
+        std::uint64_t noteFirst[kUnknownKinds];
         for (int k = 0; k < kUnknownKinds; ++k) {
-            const Tally& t = tally[k];
-            if (t.lines == 0)
-                continue;
-            note += note.empty() ? vmsg::kGcodeNotePrefix : vmsg::kGcodeNoteJoin;
-            note += *kNames[k];
-            if (static_cast<Unknown>(k) == Unknown::OtherCodes) {
-                for (std::size_t c = 0; c < codes.size(); ++c) {
-                    note += c == 0 ? " " : ", ";
-                    note += codes[c];
-                }
-            }
-            note += vmsg::kGcodeNoteLines + std::to_string(t.lines) + vmsg::kGcodeNoteFirst + std::to_string(t.first) + ")";
+            noteLines[k] = tally[k].lines;
+            noteFirst[k] = tally[k].first;
         }
-        if (!note.empty()) {
-            note += ".";
+        const std::string note = detail::noteText(noteLines, noteFirst, codes);
+        if (!note.empty())
             dialogs.message(note, MessageStyle::Information, vmsg::kGcodeTitle);
-        }
 
         points.count = static_cast<std::int32_t>(pointTotal);
         contour = std::move(points);

@@ -9,8 +9,14 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace gcode::detail {
+
+/// The closing note of a read: for every kind of what was not understood the
+/// number of lines and the first of them (0 lines: not met), and the other
+/// codes met in order; empty when everything was understood.
+std::string noteText(const std::uint64_t* lines, const std::uint64_t* first, const std::vector<std::string>& codes);
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }

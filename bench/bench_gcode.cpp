@@ -7,7 +7,7 @@
 #include "filewrite.h"
 #include "gcode.h"
 #include "loader.h"
-#include "messages.h"
+#include "viewermessages.h"
 
 #include <benchmark/benchmark.h>
 

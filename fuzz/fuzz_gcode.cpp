@@ -7,7 +7,7 @@
 #include "fuzzsupport.h"
 
 #include "gcode.h"
-#include "messages.h"
+#include "viewermessages.h"
 
 #include <algorithm>
 #include <bit>

@@ -8,7 +8,7 @@
 
 #include "contourcheck.h"
 #include "geometry.h"
-#include "messages.h"
+#include "korvelmessages.h"
 #include "rounding.h"
 #include "sectionindex.h"
 

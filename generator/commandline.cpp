@@ -2,7 +2,7 @@
 
 #include "dialogs.h"
 #include "filewrite.h"
-#include "messages.h"
+#include "korvelmessages.h"
 #include "obrabotka.h"
 #include "parameters.h"
 #include "paramfile.h"

@@ -1,6 +1,6 @@
 #include "contourcheck.h"
 
-#include "messages.h"
+#include "korvelmessages.h"
 #include "numtext.h"
 #include "rounding.h"
 

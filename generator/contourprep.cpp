@@ -6,7 +6,7 @@
 #include "contourcheck.h"
 #include "contourreader.h"
 #include "kdob.h"
-#include "messages.h"
+#include "korvelmessages.h"
 #include "programfile.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "formobrab.h"
 
-#include "messages.h"
+#include "korvelmessages.h"
 #include "paramfile.h"
 #include "qtdialogs.h"
 

@@ -1,6 +1,6 @@
 #include "geometry.h"
 
-#include "messages.h"
+#include "korvelmessages.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "commandline.h"
 #include "formobrab.h"
-#include "messages.h"
+#include "korvelmessages.h"
 #include "russian.h"
 #include "startupguard.h"
 #include "windowstart.h"

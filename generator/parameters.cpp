@@ -1,6 +1,6 @@
 #include "parameters.h"
 
-#include "messages.h"
+#include "korvelmessages.h"
 #include "numtext.h"
 #include "rounding.h"
 

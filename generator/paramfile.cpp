@@ -1,7 +1,7 @@
 #include "paramfile.h"
 
 #include "filewrite.h"
-#include "messages.h"
+#include "korvelmessages.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "programfile.h"
 
 #include "filewrite.h"
-#include "messages.h"
+#include "korvelmessages.h"
 #include "rounding.h"
 
 #include <algorithm>

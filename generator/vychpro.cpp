@@ -1,7 +1,7 @@
 #include "obrabotka.h"
 
 #include "geometry.h"
-#include "messages.h"
+#include "korvelmessages.h"
 #include "numtext.h"
 #include "programfile.h"
 #include "rounding.h"

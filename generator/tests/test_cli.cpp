@@ -3,7 +3,7 @@
 
 #include "testfiles.h"
 #include "commandline.h"
-#include "messages.h"
+#include "korvelmessages.h"
 #include "paramfile.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "testfiles.h"
 #include "contourcheck.h"
-#include "messages.h"
+#include "korvelmessages.h"
 #include "obrabotka.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "commandline.h"
 #include "focusmark.h"
 #include "formobrab.h"
-#include "messages.h"
+#include "korvelmessages.h"
 #include "paramfile.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // the deflection check and its summary, and the runs it refuses.
 
 #include "geometry.h"
-#include "messages.h"
+#include "korvelmessages.h"
 #include "obrabotka.h"
 
 #include <gtest/gtest.h>

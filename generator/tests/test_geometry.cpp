@@ -2,7 +2,7 @@
 // point, the circle and the Y steps, with their failures.
 
 #include "geometry.h"
-#include "messages.h"
+#include "korvelmessages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Editing the machining parameters by keys, and their file Sohrp.kzx.
 
 #include "testfiles.h"
-#include "messages.h"
+#include "korvelmessages.h"
 #include "parameters.h"
 #include "paramfile.h"
 

@@ -1,7 +1,7 @@
 // Frame lines of the program file and their writing.
 
 #include "testfiles.h"
-#include "messages.h"
+#include "korvelmessages.h"
 #include "numtext.h"
 #include "programfile.h"
 

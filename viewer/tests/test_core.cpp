@@ -6,7 +6,7 @@
 #include "animation.h"
 #include "controls.h"
 #include "loader.h"
-#include "messages.h"
+#include "viewermessages.h"
 #include "prorisovka.h"
 #include "readermessages.h"
 #include "textdecode.h"

@@ -5,7 +5,7 @@
 #include "animation.h"
 #include "gcode.h"
 #include "loader.h"
-#include "messages.h"
+#include "viewermessages.h"
 #include "prorisovka.h"
 #include "readermessages.h"
 #include "rounding.h"

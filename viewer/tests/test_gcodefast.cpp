@@ -8,7 +8,7 @@
 #include "gcode.h"
 #include "loader.h"
 #include "prorisovka.h"
-#include "messages.h"
+#include "viewermessages.h"
 #include "readermessages.h"
 
 #include <gtest/gtest.h>

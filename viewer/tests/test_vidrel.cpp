@@ -4,7 +4,7 @@
 
 #include "controls.h"
 #include "imagecanvas.h"
-#include "messages.h"
+#include "viewermessages.h"
 #include "skettancli.h"
 #include "vidrel.h"
 

@@ -3,7 +3,7 @@
 // the keys I, 0 and Escape, the readout of a right-clicked point as it
 // reaches the screen, and the PNG mode's 3D views.
 
-#include "messages.h"
+#include "viewermessages.h"
 #include "nearest.h"
 #include "projection.h"
 #include "skettancli.h"

@@ -6,7 +6,7 @@
 #include "canvas.h"
 #include "controls.h"
 #include "imagecanvas.h"
-#include "messages.h"
+#include "viewermessages.h"
 #include "prorisovka.h"
 #include "vidrel.h"
 

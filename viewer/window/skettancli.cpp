@@ -3,7 +3,7 @@
 #include "controls.h"
 #include "imagecanvas.h"
 #include "loader.h"
-#include "messages.h"
+#include "viewermessages.h"
 #include "projection.h"
 #include "prorisovka.h"
 #include "russian.h"

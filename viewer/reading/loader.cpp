@@ -3,7 +3,7 @@
 #include "fastreader.h"
 #include "filewrite.h"
 #include "gcode.h"
-#include "messages.h"
+#include "viewermessages.h"
 #include "kdob.h"
 #include "prorisovka.h"
 #include "readermessages.h"

@@ -3,7 +3,7 @@
 #include "gcodearc.h"
 #include "gcodewords.h"
 
-#include "messages.h"
+#include "viewermessages.h"
 #include "readermessages.h"
 
 #include <algorithm>

@@ -18,7 +18,7 @@
 
 #include "gcodearc.h"
 #include "gcodewords.h"
-#include "messages.h"
+#include "viewermessages.h"
 #include "readermessages.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "nearest.h"
 
 #include "loader.h"
-#include "messages.h"
+#include "viewermessages.h"
 #include "numtext.h"
 #include "projection.h"
 #include "prorisovka.h"

@@ -1,6 +1,6 @@
 #include "controls.h"
 
-#include "messages.h"
+#include "viewermessages.h"
 #include "numtext.h"
 #include "projection.h"
 #include "prorisovka.h"

@@ -4,7 +4,7 @@
 #include "filewatch.h"
 #include "wrapbutton.h"
 #include "loader.h"
-#include "messages.h"
+#include "viewermessages.h"
 #include "prorisovka.h"
 #include "qtdialogs.h"
 #include "reload.h"

@@ -23,7 +23,7 @@ std::int32_t drawablePoints(const ViewState& s, int file);
 void drawFrame(const ViewState& s, Canvas& canvas);
 
 /// The segment from point i - 1 to point i (1-based) of file no. 1 or 2 in
-/// the current projection (flat or 3D, viewer/projection.h) and the file's
+/// the current projection (flat or 3D, drawing/projection.h) and the file's
 /// colour.
 void drawSegment(const ViewState& s, Canvas& canvas, int file, std::int32_t i);
 

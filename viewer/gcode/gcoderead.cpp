@@ -73,10 +73,8 @@ ReadOutcome detail::finishRead(Dialogs& dialogs, const std::string& path, ReadRe
     pointLines = std::move(r.pointLines);
     kinds = std::move(r.kinds);
     lines = std::move(r.lines);
-    if (figures) {
-        r.figures.gcode = true;
+    if (figures)
         *figures = r.figures;
-    }
     return ReadOutcome::Read;
 }
 

@@ -30,13 +30,21 @@ ReadOutcome refuse(Dialogs& dialogs, const std::string& text);
 std::optional<ReadOutcome> refuseLines(Dialogs& dialogs, const std::string& path, const ContourReadOptions& options,
                                        std::uint64_t lines, std::uint64_t kept);
 
+/// Figures of a program (feeds and times apply), empty.
+inline FileFigures programFigures()
+{
+    FileFigures f;
+    f.gcode = true;
+    return f;
+}
+
 /// What a read gives, ready to hand over.
 struct ReadResult {
     Contour points;
     std::vector<std::uint32_t> pointLines;
     std::vector<std::uint8_t> kinds;
     KeptLines lines;
-    FileFigures figures;
+    FileFigures figures = programFigures();
     Notes notes;
     Failure failure;
 };

@@ -53,7 +53,7 @@ struct Piece {
     std::uint64_t firstPoint = 0;
     bool tooMany = false;
     Failure failure;
-    FileFigures figures;
+    FileFigures figures = programFigures();
 };
 
 /// Calls f(start, line) for the lines of the piece.

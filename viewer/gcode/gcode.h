@@ -31,7 +31,17 @@ bool isGcodeText(std::string_view bytes);
 /// v rounded to a whole number of thousandths exactly as every coordinate
 /// read is rounded (v * 1000 to an integer, halves to even, / 1000), for
 /// the many points of the arcs; false where v * 1000 leaves the 32-bit range.
-bool roundCoordinate(double v, double& out);
+inline bool roundCoordinate(double v, double& out)
+{
+    // Adding and taking away 1.5 * 2^52 leaves v * 1000 rounded to an
+    // integer, halves to even, in the default rounding mode (which nothing
+    // here changes): below 2^51 the sum has no bits after the point.
+    constexpr double kShift = 6755399441055744.0;
+    const double t = v * 1000.0;
+    const double n = (t + kShift) - kShift;
+    out = n / 1000.0; // +0 for every value that rounds to 0
+    return n >= -2147483648.0 && n <= 2147483647.0;
+}
 
 /// Largest deviation of an arc's chords from the true arc before the points
 /// are rounded to thousandths (the rounding adds at most 0.0007 mm, so the

@@ -4,10 +4,8 @@
 
 namespace gcode::detail {
 
-void applyModes(ModalState& st, const Block& b)
+void applyOtherModes(ModalState& st, const Block& b)
 {
-    if (b.has(WF))
-        st.feed = b.value[WF];
     if (b.plane >= 0)
         st.plane = b.plane;
     if (b.units >= 0)
@@ -24,18 +22,6 @@ void applyModes(ModalState& st, const Block& b)
         st.absoluteCentre = b.arcDistance == 1;
     if (b.returnMode >= 0)
         st.returnToStart = b.returnMode == 1;
-    if (b.motion >= 0) {
-        const auto m = static_cast<Motion>(b.motion);
-        if (isCycle(m) && !isCycle(st.motion)) {
-            // A cycle begins: it starts from here along the plane's normal.
-            int a, c, n;
-            planeAxes(st.plane, a, c, n);
-            st.cycleStart = st.pos[n];
-            st.cycleBottomSet = false;
-            st.cycleRetractSet = false;
-        }
-        st.motion = m;
-    }
 }
 
 namespace {

@@ -82,8 +82,34 @@ inline void targetOf(const ModalState& st, const Block& b, double target[3])
     }
 }
 
+/// The modes a block sets other than its motion, in the order the
+/// controller applies them.
+void applyOtherModes(ModalState& st, const Block& b);
+
+/// The motion mode a block sets: a cycle begun starts from the position
+/// along the plane's normal.
+inline void applyMotion(ModalState& st, Motion m)
+{
+    if (isCycle(m) && !isCycle(st.motion)) {
+        int a, c, n;
+        planeAxes(st.plane, a, c, n);
+        st.cycleStart = st.pos[n];
+        st.cycleBottomSet = false;
+        st.cycleRetractSet = false;
+    }
+    st.motion = m;
+}
+
 /// The modes a block sets, in the order the controller applies them.
-void applyModes(ModalState& st, const Block& b);
+inline void applyModes(ModalState& st, const Block& b)
+{
+    if (b.has(WF))
+        st.feed = b.value[WF];
+    if (b.setsModes())
+        applyOtherModes(st, b);
+    if (b.motion >= 0)
+        applyMotion(st, static_cast<Motion>(b.motion));
+}
 
 /// What the non-modal offset codes do (G10 L2, L20; G92 and its kin).
 void applyOffsets(ModalState& st, const Block& b);
@@ -124,8 +150,8 @@ bool arcMove(ModalState& st, const Block& b, const double target[3], Sink& sink)
         w.v0 = st.toMm(b.value[WR]);
     } else {
         w.flags |= (centreA ? kArcCentreA : 0) | (centreB ? kArcCentreB : 0);
-        w.v0 = st.toMm(b.value[WI + a]);
-        w.v1 = st.toMm(b.value[WI + c]);
+        w.v0 = centreA ? st.toMm(b.value[WI + a]) : 0.0;
+        w.v1 = centreB ? st.toMm(b.value[WI + c]) : 0.0;
         if (st.absoluteCentre && st.shifted) {
             w.v0 += st.origin[a];
             w.v1 += st.origin[c];

@@ -3,6 +3,7 @@
 
 #include "gcoderead.h"
 
+#include "largepages.h"
 #include "linesplit.h"
 #include "readermessages.h"
 #include "viewermessages.h"
@@ -10,18 +11,6 @@
 namespace gcode {
 
 using namespace detail;
-
-bool roundCoordinate(double v, double& out)
-{
-    // Adding and taking away 1.5 * 2^52 leaves v * 1000 rounded to an
-    // integer, halves to even, in the default rounding mode (which nothing
-    // here changes): below 2^51 the sum has no bits after the point.
-    constexpr double kShift = 6755399441055744.0;
-    const double t = v * 1000.0;
-    const double n = (t + kShift) - kShift;
-    out = n / 1000.0; // +0 for every value that rounds to 0
-    return n >= -2147483648.0 && n <= 2147483647.0;
-}
 
 bool isGcodeLine(std::string_view line) { return startsWithCode(line); }
 
@@ -112,6 +101,16 @@ ReadOutcome readBytesOneThread(Dialogs& dialogs, const std::string& path, std::s
     r.lines.index.lines = lineTotal;
     r.lines.index.size = bytes.size();
     r.lines.count = static_cast<std::int64_t>(keptTotal);
+    // Arcs give several points a line: room for a few per line, of which
+    // only what is written is touched.
+    const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(keptTotal * 6, kMaxPoints));
+    for (auto* v : {&r.points.X, &r.points.Y, &r.points.Z}) {
+        v->reserve(room);
+        largepages::prefer(*v);
+    }
+    r.pointLines.reserve(room);
+    r.kinds.reserve(room);
+    largepages::prefer(r.pointLines);
     VectorPoints out{r.points, r.pointLines, r.kinds};
     FreshArcs arcs{r.notes};
     EmitSink<VectorPoints, FreshArcs> sink{out, arcs, figures ? &r.figures : nullptr, Failure()};

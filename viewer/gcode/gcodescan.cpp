@@ -134,7 +134,7 @@ void checkOffsets(std::uint32_t number, Block& b, Notes& notes)
 
 void scanLine(std::string_view s, std::uint32_t number, Block& b, Notes& notes)
 {
-    b = Block();
+    static_cast<BlockHead&>(b) = BlockHead();
     b.line = number;
     int g[16];
     int gCount = 0;
@@ -191,7 +191,7 @@ void scanLine(std::string_view s, std::uint32_t number, Block& b, Notes& notes)
         takeWord(letter, value, number, b, notes, g, gCount);
     }
     if (programNumber) {
-        b = Block();
+        static_cast<BlockHead&>(b) = BlockHead();
         b.line = number;
         return;
     }

@@ -37,6 +37,9 @@ struct BlockHead {
     bool other = false;          ///< a code not understood: its coordinates are drawn straight
 
     bool has(Word w) const { return (words & bit(w)) != 0; }
+    /// A mode other than the motion is set (the signs of all the modes
+    /// together: negative only when none is set).
+    bool setsModes() const { return (plane & units & distance & arcDistance & returnMode & diameter & workSystem) >= 0; }
     /// Nothing that moves or changes a mode: the line need not be kept.
     bool idle() const
     {
@@ -45,8 +48,9 @@ struct BlockHead {
     }
 };
 
+/// The values of the words given (the others are not read).
 struct Block : BlockHead {
-    double value[kWordCount] = {};
+    double value[kWordCount];
 };
 
 /// The work system G10's P word names: 0 to 8 for G54 to G59.3, -1 for the

@@ -98,8 +98,8 @@ void stepPiece(const Piece& piece, ModalState& st, std::uint64_t lineBase, Sink&
     for (const BlockHead& head : piece.blocks) {
         static_cast<BlockHead&>(block) = head;
         block.line = static_cast<std::uint32_t>(lineBase + head.line + 1);
-        for (int w = 0; w < kWordCount; ++w)
-            block.value[w] = head.has(static_cast<Word>(w)) ? *values++ : 0.0;
+        for (std::uint32_t words = head.words; words != 0; words &= words - 1)
+            block.value[std::countr_zero(words)] = *values++;
         if (!step(st, block, sink) && stopAtFailure)
             return;
     }

@@ -21,9 +21,9 @@ namespace gcode::detail {
 inline void planeAxes(int plane, int& a, int& b, int& n)
 {
     a = 0, b = 1, n = 2;
-    if (plane == 18) {
+    if (plane == kPlaneZX) {
         a = 2, b = 0, n = 1;
-    } else if (plane == 19) {
+    } else if (plane == kPlaneYZ) {
         a = 1, b = 2, n = 0;
     }
 }

@@ -10,6 +10,11 @@ namespace gcode::detail {
 /// A G or M code in tenths: G1 is 10, G90.1 is 901, G59.3 is 593.
 constexpr int tenths(int whole, int tenth = 0) { return whole * 10 + tenth; }
 
+/// The planes by their codes: XY (G17), ZX (G18), YZ (G19).
+inline constexpr int kPlaneXY = 17;
+inline constexpr int kPlaneZX = 18;
+inline constexpr int kPlaneYZ = 19;
+
 /// The motion group (G0-G3 and the drilling cycles, ended by G80), by its
 /// codes in tenths.
 enum class Motion : std::int16_t {
@@ -79,9 +84,9 @@ inline Code gCode(int t)
     case tenths(73): case tenths(81): case tenths(82): case tenths(83): case tenths(84):
     case tenths(85): case tenths(86): case tenths(87): case tenths(88): case tenths(89):
         return {Group::Motion, t};
-    case tenths(17): return {Group::Plane, 17};
-    case tenths(18): return {Group::Plane, 18};
-    case tenths(19): return {Group::Plane, 19};
+    case tenths(17): return {Group::Plane, kPlaneXY};
+    case tenths(18): return {Group::Plane, kPlaneZX};
+    case tenths(19): return {Group::Plane, kPlaneYZ};
     case tenths(20): return {Group::Units, 1};
     case tenths(21): return {Group::Units, 0};
     case tenths(90): return {Group::Distance, 0};

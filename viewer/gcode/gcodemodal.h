@@ -25,7 +25,7 @@ struct ModalState {
     /// (the first work system, no offsets); kept unrounded.
     double pos[3] = {0, 0, 0};
     Motion motion = Motion::None;
-    int plane = 17;
+    int plane = kPlaneXY;
     bool inches = false;
     bool incremental = false;
     bool absoluteCentre = false;

@@ -694,6 +694,24 @@ TEST_F(GcodeLoading, EveryPointOfAnArcNamesItsOwnLineForTheReadout)
     EXPECT_EQ(pointLineText(s, 1, 4), "");
 }
 
+TEST_F(GcodeLoading, TheReadoutReadsItsLineBackFromTheFileWhileItIsUnchanged)
+{
+    // A program longer than the shown lines: the text of a line far down
+    // is read back from the file through the index.
+    std::string program = "G0 X0 Y0\r\n";
+    for (int i = 1; i <= 200; ++i)
+        program += "G1 X" + std::to_string(i) + (i % 7 == 0 ? "\r\n\r\n" : "\r\n");
+    ASSERT_EQ(load(1, program), ReadOutcome::Read);
+    EXPECT_EQ(s.Str1.size(), static_cast<std::size_t>(kTextLinesShown));
+    EXPECT_EQ(s.Mas1Count, 201);
+    const std::uint32_t last = s.Line1.back();
+    EXPECT_EQ(pointLineText(s, 1, last), "G1 X200");
+    EXPECT_EQ(pointLineText(s, 1, s.Line1[100]), "G1 X100");
+    // Changed since: nothing is shown rather than another line.
+    dir.write("f1.txt", program + "G1 X201\r\n");
+    EXPECT_EQ(pointLineText(s, 1, last), "");
+}
+
 TEST_F(GcodeLoading, AnimatedDrawingGivesEverySegmentTheColourOfTheStillPicture)
 {
     ASSERT_EQ(load(1, "G0 X0 Y0\nG1 X10\nG0 Y10\nG2 X20 Y0 R10\nG0 X30\nG1 Y5\n"), ReadOutcome::Read);

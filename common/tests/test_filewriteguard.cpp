@@ -1,5 +1,4 @@
-// Writes that must not happen or must leave nothing: kept files under any name as they are now, files
-// without write permission, and the temporary files of writers killed before their rename.
+// Writes refused or cleaned up: kept files as they are now, write-protected files, temporary files of killed writers.
 
 #include "filewrite.h"
 

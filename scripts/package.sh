@@ -9,7 +9,7 @@
 #   - dpkg -i into a temporary root (dpkg --root) leaves `korvel --help` and
 #     a `skettan --png` drawing runnable from there;
 #   - there, desktop-file-validate on both entries, appstreamcli validate on
-#     both metainfo files, man -l on both manual pages (each option of
+#     both metainfo files and on the tree, man -l on both manual pages (each option of
 #     --help in its page);
 #   - the file types and defaults of a desktop that sees the temporary root
 #     (XDG_DATA_DIRS, its own databases): G-code names open in Skettan,
@@ -97,6 +97,9 @@ grep -q '^MimeType=text/x\.gcode;$' "$share/applications/skettan.desktop" \
 desktop-file-validate "$share/applications/korvel.desktop" "$share/applications/skettan.desktop" \
     || fail "desktop-file-validate rejected an entry"
 appstreamcli validate --no-net "$share"/metainfo/*.metainfo.xml || fail "appstreamcli rejected a metainfo file"
+# The same with the entries and icons they point to, as a software centre
+# reads the installed tree.
+appstreamcli validate-tree --no-net "$target" || fail "appstreamcli rejected the installed tree"
 
 # The manual pages: rendered by man without a warning, and each option of
 # the program's --help in its page.

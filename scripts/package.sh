@@ -9,8 +9,8 @@
 #   - dpkg -i into a temporary root (dpkg --root) leaves `korvel --help` and
 #     a `skettan --png` drawing runnable from there;
 #   - there, desktop-file-validate on both entries, appstreamcli validate on
-#     both metainfo files and on the tree, man -l on both manual pages (each option of
-#     --help in its page);
+#     both metainfo files and on the tree, man -l on both manual pages (each option
+#     and exit status of --help in its page);
 #   - the file types and defaults of a desktop that sees the temporary root
 #     (XDG_DATA_DIRS, its own databases): G-code names open in Skettan,
 #     plain text keeps the default it had, other formats keep their types.
@@ -114,6 +114,14 @@ check_manual() { # NAME HELP-TEXT
     done
     for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$2" | sort -u); do
         grep -q -- "$option" <<<"$text" || fail "$1(1) lacks the option $option of $1 --help"
+    done
+    # Each exit status of --help ("Код завершения: 0 - ...; 1 - ...") in EXIT STATUS.
+    local statuses status listed
+    statuses=$(sed -n '/^Код завершения:/,$p' <<<"$2" | grep -o -E '(^|[ ;:])[0-9] - ' | tr -dc '0-9\n')
+    [ -n "$statuses" ] || fail "$1 --help names no exit status"
+    listed=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<<"$text")
+    for status in $statuses; do
+        grep -q -E "^ +$status( |\$)" <<<"$listed" || fail "$1(1) lacks the exit status $status of $1 --help"
     done
 }
 check_manual korvel "$help"

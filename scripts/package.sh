@@ -142,7 +142,9 @@ view_system() { # SHARE: this machine's definitions beside those already there
         [ -e "$share/mime/packages/${f##*/}" ] || ln -s "$f" "$share/mime/packages/"
     done
     for f in /usr/share/applications/*.desktop /usr/share/applications/*.list; do
-        [ -e "$f" ] && [ ! -e "$share/applications/${f##*/}" ] && ln -s "$f" "$share/applications/"
+        if [ -e "$f" ] && [ ! -e "$share/applications/${f##*/}" ]; then
+            ln -s "$f" "$share/applications/"
+        fi
     done
     XDG_DATA_DIRS="$share" update-mime-database "$share/mime"
     update-desktop-database "$share/applications"

@@ -69,9 +69,6 @@ bool cycleMove(ModalState& st, const Block& b, Sink& sink)
     planeAxes(st.plane, a, c, n);
     double retract, bottom;
     cycleLevels(st, b, n, retract, bottom);
-    const double repeats = cycleRepeats(b);
-    if (repeats == 0)
-        return sink.tooMany(b.line);
     double p[3] = {st.pos[0], st.pos[1], st.pos[2]};
     const int plane[2] = {a, c};
     if (!st.incremental) {
@@ -81,6 +78,9 @@ bool cycleMove(ModalState& st, const Block& b, Sink& sink)
                 p[k] = st.absolute(k, b.value[WX + k]);
         return drillHole(st, p, n, retract, bottom, b.line, sink);
     }
+    const double repeats = cycleRepeats(b);
+    if (repeats == 0)
+        return sink.tooMany(b.line);
     for (double r = 0; r < repeats; ++r) {
         // At the incremental step from the last hole each time.
         for (const int k : plane)

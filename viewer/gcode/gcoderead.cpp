@@ -8,6 +8,10 @@
 #include "readermessages.h"
 #include "viewermessages.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+
 namespace gcode {
 
 using namespace detail;
@@ -81,21 +85,12 @@ void countLines(std::string_view bytes, LineSplit split, std::uint64_t& lines, s
     }
 }
 
-} // namespace
-
-ReadOutcome readBytesOneThread(Dialogs& dialogs, const std::string& path, std::string_view bytes,
-                               const ContourReadOptions& options, KeptLines& lines, Contour& contour,
-                               std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds,
-                               const ReadSettings& settings, FileFigures* figures)
+/// The lines through the core, one after another, and the end of the read.
+ReadOutcome readLines(Dialogs& dialogs, const std::string& path, std::string_view bytes, LineSplit split,
+                      std::uint64_t lineTotal, std::uint64_t keptTotal, std::size_t keepText, KeptLines& lines,
+                      Contour& contour, std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds,
+                      FileFigures* figures)
 {
-    if (bytes.empty())
-        return refuse(dialogs, readmsg::kEmptyFile + path);
-    const LineSplit split = LineSplit::of(bytes);
-    std::uint64_t lineTotal = 0, keptTotal = 0;
-    countLines(bytes, split, lineTotal, keptTotal);
-    if (const auto refused = refuseLines(dialogs, path, options, lineTotal, keptTotal))
-        return *refused;
-
     ReadResult r;
     r.lines.index.crlf = split.crlf;
     r.lines.index.lines = lineTotal;
@@ -126,7 +121,7 @@ ReadOutcome readBytesOneThread(Dialogs& dialogs, const std::string& path, std::s
         const std::string_view text = trimmed(line);
         if (text.empty())
             continue;
-        if (r.lines.first.size() < settings.keepText)
+        if (r.lines.first.size() < keepText)
             r.lines.first.push_back(text);
         scanLine(text, number, block, r.notes);
         if (!block.idle() && !step(st, block, sink))
@@ -134,6 +129,28 @@ ReadOutcome readBytesOneThread(Dialogs& dialogs, const std::string& path, std::s
     }
     r.failure = sink.failure;
     return finishRead(dialogs, path, r, lines, contour, pointLines, kinds, figures);
+}
+
+} // namespace
+
+ReadOutcome readBytesOneThread(Dialogs& dialogs, const std::string& path, std::string_view bytes,
+                               const ContourReadOptions& options, KeptLines& lines, Contour& contour,
+                               std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds,
+                               const ReadSettings& settings, FileFigures* figures)
+{
+    if (bytes.empty())
+        return refuse(dialogs, readmsg::kEmptyFile + path);
+    const LineSplit split = LineSplit::of(bytes);
+    std::uint64_t lineTotal = 0, keptTotal = 0;
+    countLines(bytes, split, lineTotal, keptTotal);
+    if (const auto refused = refuseLines(dialogs, path, options, lineTotal, keptTotal))
+        return *refused;
+    try {
+        return readLines(dialogs, path, bytes, split, lineTotal, keptTotal, settings.keepText, lines, contour,
+                         pointLines, kinds, figures);
+    } catch (const std::bad_alloc&) {
+        return refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));
+    }
 }
 
 } // namespace gcode

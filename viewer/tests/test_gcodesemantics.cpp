@@ -106,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"G0 X0 Y0 Z10", "G81 X5 Y5 R2 Z-1 L3"},
                 {{0, 0, 10, 1, 1}, {5, 5, 10, 1, 2}, {5, 5, 2, 1, 2}, {5, 5, -1, 0, 2}, {5, 5, 2, 1, 2}},
                 ""},
+        Fixture{"ManyRepeatsUnderG90DrawOnce",
+                {"G0 X0 Y0 Z10", "G81 X5 Y5 R2 Z-1 L99999999"},
+                {{0, 0, 10, 1, 1}, {5, 5, 10, 1, 2}, {5, 5, 2, 1, 2}, {5, 5, -1, 0, 2}, {5, 5, 2, 1, 2}},
+                ""},
         // Drilling along Y in the ZX plane, along X in the YZ plane.
         Fixture{"CycleInG18",
                 {"G0 X0 Y10 Z0", "G18 G81 X5 Z7 R2 Y-3"},

@@ -26,6 +26,8 @@ struct Failure {
 
 /// Follows the modal state only.
 struct FollowSink {
+    /// Where an arc ends is all that matters here.
+    static constexpr bool kPositionsOnly = true;
     bool straight(const double*, const double*, MoveKind, double, std::uint32_t) { return true; }
     bool arc(const ArcWords&, const double*, double, std::uint32_t) { return true; }
     void note(Unknown, std::uint32_t) {}

@@ -131,9 +131,23 @@ bool straightMove(ModalState& st, const double target[3], MoveKind kind, std::ui
 }
 
 /// An arc of the block, ending at target.
+/// True for a sink that takes only where the moves end.
+template <class Sink>
+constexpr bool positionsOnly()
+{
+    if constexpr (requires { Sink::kPositionsOnly; })
+        return Sink::kPositionsOnly;
+    return false;
+}
+
 template <class Sink>
 bool arcMove(ModalState& st, const Block& b, const double target[3], Sink& sink)
 {
+    if constexpr (positionsOnly<Sink>()) {
+        // Every arc, drawn round or straight, ends at its target.
+        std::copy(target, target + 3, st.pos);
+        return true;
+    }
     int a, c, n;
     planeAxes(st.plane, a, c, n);
     const bool byRadius = b.has(WR);

@@ -177,8 +177,9 @@ private:
         ModalState st;
         std::uint64_t lines = 0;
         for (std::size_t k = 0; k < pieces_.size(); ++k) {
-            // Scanning rather than waiting while pieces are left to scan.
-            while (stage_[k].load(std::memory_order_acquire) < 1 && scanNext()) {
+            // Scanning the piece itself rather than waiting when no thread
+            // has taken it yet (on few cores the follower reads too).
+            while (stage_[k].load(std::memory_order_acquire) < 1 && nextScan_.load() <= k && scanNext()) {
             }
             waitFor(k, 1);
             Piece& piece = pieces_[k];

@@ -34,6 +34,8 @@ namespace {
 constexpr std::size_t kParallelFrom = std::size_t(1) << 20;
 /// Smallest piece of an input a thread takes at a time.
 constexpr std::size_t kMinPiece = std::size_t(256) << 10;
+/// Pieces a thread takes at most, so that the stages overlap finely.
+constexpr std::size_t kPiecesPerThread = 16;
 
 struct Piece {
     std::size_t begin = 0; ///< the lines starting in [begin, end)
@@ -177,9 +179,9 @@ private:
         ModalState st;
         std::uint64_t lines = 0;
         for (std::size_t k = 0; k < pieces_.size(); ++k) {
-            // Scanning the piece itself rather than waiting when no thread
-            // has taken it yet (on few cores the follower reads too).
-            while (stage_[k].load(std::memory_order_acquire) < 1 && nextScan_.load() <= k && scanNext()) {
+            // Scanning the next piece left rather than waiting: on few
+            // cores the follower reads too.
+            while (stage_[k].load(std::memory_order_acquire) < 1 && scanNext()) {
             }
             waitFor(k, 1);
             Piece& piece = pieces_[k];
@@ -294,7 +296,7 @@ std::size_t pieceCountFor(const ReadSettings& settings, std::size_t size, unsign
         return (size + settings.pieceBytes - 1) / settings.pieceBytes;
     if (size < kParallelFrom)
         threads = 1;
-    return threads == 1 ? 1 : std::clamp<std::size_t>(size / kMinPiece, 1, 4 * std::size_t(threads));
+    return threads == 1 ? 1 : std::clamp<std::size_t>(size / kMinPiece, 1, kPiecesPerThread * std::size_t(threads));
 }
 
 /// Stage 4 and the results, once the pieces are counted.

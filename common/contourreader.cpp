@@ -4,6 +4,7 @@
 #include "filewrite.h"
 #include "kdob.h"
 #include "readermessages.h"
+#include "systemerror.h"
 
 #include <cerrno>
 #include <new>
@@ -57,7 +58,7 @@ ReadOutcome readContourPath(Dialogs& dialogs, const std::string& path, const Con
         return readContourBytes(dialogs, path, bytes, options, lines, contour, pointLines);
     } catch (const std::bad_alloc&) {
         // Lines and contour are only replaced at the end of a read.
-        refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + systemErrorText(ENOMEM));
         return ReadOutcome::Refused;
     }
 }

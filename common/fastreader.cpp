@@ -4,6 +4,7 @@
 #include "kdob.h"
 #include "coordinatetext.h"
 #include "readermessages.h"
+#include "systemerror.h"
 #include "rounding.h"
 
 #include <algorithm>
@@ -842,7 +843,7 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
         return ReadOutcome::Refused;
     }
     auto cannotRead = [&](int err) {
-        refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(err));
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + systemErrorText(err));
         return ReadOutcome::Refused;
     };
 
@@ -1126,7 +1127,7 @@ ReadOutcome readContourPathFast(Dialogs& dialogs, const std::string& path, const
                                                   settings.blockBytes ? std::max<std::size_t>(settings.blockBytes, 2) : kBlock}, options, settings,
                              lines, contour, pointLines, std::move(index));
     } catch (const std::bad_alloc&) {
-        refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + systemErrorText(ENOMEM));
         outcome = ReadOutcome::Refused;
     }
     ::close(fd);

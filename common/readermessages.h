@@ -31,6 +31,11 @@ inline const std::string kOutOfRange1 = "Координата ";                
 inline const std::string kOutOfRange2 = " в строке под номером ";                 // i
 inline const std::string kOutOfRange3 = " выходит за пределы ±2147483,647 мм.";
 
+// A system error outside the table of Russian texts (common/systemerror.cpp),
+// by its number and the system's own text: "Системная ошибка 110 (Connection
+// timed out)".
+inline const std::string kSystemErrorNumber = "Системная ошибка ";
+
 // The filters of the file dialog of both windows, the first one chosen.
 inline const std::string kFilterContours = "Контуры и программы (*.txt *.prg *.nc)";
 inline const std::string kFilterAll = "Все файлы (*)";
@@ -42,6 +47,7 @@ inline const std::string kKindCharDevice = "символьное устройс�
 inline const std::string kKindBlockDevice = "блочное устройство";
 inline const std::string kKindFifo = "именованный канал (FIFO)";
 inline const std::string kKindSocket = "сокет";
+inline const std::string kKindFolder = "каталог";
 inline const std::string kKindOther = "особый файл";
 inline const std::string kNotRegular2 = ", а не обычный файл";
 // An output that is one of the files the same run reads, as the reason:

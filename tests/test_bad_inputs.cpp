@@ -323,13 +323,13 @@ INSTANTIATE_TEST_SUITE_P(
                      kPngFailed + "{d}/outer-link.txt" + kSameInput + "{d}/outer.txt"},
         // Outputs that cannot be written: the old file stays whole.
         BadInputCase{"KorvelProgramOnAFullDisk", "korvel", korvelRun({"--program", "{d}/full/old.txt"}), 1,
-                     kWriteFailed + "{d}/full/old.txt: " + std::strerror(ENOSPC), {}, "", true},
+                     kWriteFailed + "{d}/full/old.txt: На устройстве не осталось свободного места", {}, "", true},
         BadInputCase{"SkettanPngOnAFullDisk", "skettan", {"--png", "{d}/full/old.png", "{d}/outer.txt"}, 1,
-                     kPngFailed + "{d}/full/old.png: " + std::strerror(ENOSPC), {}, "", true},
+                     kPngFailed + "{d}/full/old.png: На устройстве не осталось свободного места", {}, "", true},
         BadInputCase{"SkettanPngAboveTheFileSizeLimit", "skettan", {"--png", "{d}/old.png", "{d}/outer.txt"}, 1,
-                     kPngFailed + "{d}/old.png: " + std::strerror(EFBIG), {}, "", false, 1000},
+                     kPngFailed + "{d}/old.png: Файл слишком велик", {}, "", false, 1000},
         BadInputCase{"SkettanPngInAMissingFolder", "skettan", {"--png", "{d}/missing/new.png", "{d}/outer.txt"}, 1,
-                     kPngFailed + "{d}/missing/new.png: " + std::strerror(ENOENT)},
+                     kPngFailed + "{d}/missing/new.png: Нет такого файла или каталога"},
         // Links are written through: the target is replaced, the link stays.
         BadInputCase{"KorvelProgramThroughALink", "korvel", korvelRun({"--program", "{d}/program-link"}), 0,
                      "Информация для пользователя.: Количество экстремумов во внутреннем контуре - 1. Кол-во пар "

@@ -427,7 +427,7 @@ void TestFormObrab::failedSaveNamesThePathUsed()
     click("Sohr");
     QVERIFY(!b("Sohr")->isEnabled());
     const std::vector<ShownMessage> expected = {
-        {"Не удалось сохранить параметры в файл " + (user + "/Sohrp.kzx").toStdString() + ": " + std::strerror(ENOTDIR),
+        {"Не удалось сохранить параметры в файл " + (user + "/Sohrp.kzx").toStdString() + ": Это не каталог",
          MessageStyle::Plain, ""}};
     QVERIFY(dialogs.shown == expected);
 }

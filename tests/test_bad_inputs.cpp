@@ -20,7 +20,9 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -42,9 +44,11 @@ struct RunResult {
 };
 
 /// Runs exe with args in folder cwd, without DISPLAY, WAYLAND_DISPLAY and
-/// QT_QPA_PLATFORM; kills it after the timeout rather than hang.
+/// QT_QPA_PLATFORM and in the C locale (LC_ALL=C, where the system's own
+/// texts are English), with the variables of extraEnv on top; kills it after
+/// the timeout rather than hang.
 RunResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                     rlim_t fileSizeLimit)
+                     rlim_t fileSizeLimit, const std::vector<std::string>& extraEnv = {})
 {
     int outPipe[2], errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
@@ -52,9 +56,12 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
-        if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") && !v.starts_with("QT_QPA_PLATFORM="))
+        if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") && !v.starts_with("QT_QPA_PLATFORM=")
+            && !v.starts_with("LC_") && !v.starts_with("LANG=") && !v.starts_with("LANGUAGE="))
             env.push_back(v);
     }
+    env.push_back("LC_ALL=C");
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -159,6 +166,8 @@ struct BadInputCase {
     std::string outPrefix = {};         // the start of standard output
     bool fullDisk = false;              // needs the full file system at {d}/full
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    std::vector<std::string> env = {};  // variables set for the run ("DISPLAY=:1")
+    bool onlyLine = false;              // standard error is that line and nothing else
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os)
@@ -186,6 +195,16 @@ protected:
         ASSERT_EQ(::symlink("outer.txt", (d + "/outer-link.txt").c_str()), 0);
         ASSERT_EQ(::symlink("fifo", (d + "/fifo-link").c_str()), 0);
         ASSERT_EQ(::link((d + "/inner.txt").c_str(), (d + "/inner-hard.txt").c_str()), 0);
+        // A socket stays in the folder after its descriptor is closed.
+        const std::string socketPath = d + "/sock";
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(s, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+        std::strcpy(addr.sun_path, socketPath.c_str());
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(s);
         ASSERT_EQ(::mkdir((d + "/sub").c_str(), 0755), 0);
         dir.write("sub/target.txt", "an old program\r\n");
         dir.write("sub/target.png", "an old picture");
@@ -238,7 +257,8 @@ TEST_P(BadInput, EndsWithItsStatusAndMessageAndChangesNoFile)
     for (const std::string& a : c.args)
         args.push_back(replaceAll(a, "{d}", d));
 
-    const RunResult r = runProgram(c.program == std::string("korvel") ? kKorvel : kSkettan, args, d, c.fileSizeLimit);
+    const RunResult r =
+        runProgram(c.program == std::string("korvel") ? kKorvel : kSkettan, args, d, c.fileSizeLimit, c.env);
 
     ASSERT_FALSE(r.timedOut) << "the program hung; standard error: " << r.err;
     EXPECT_EQ(r.status, c.status) << r.err;
@@ -247,6 +267,9 @@ TEST_P(BadInput, EndsWithItsStatusAndMessageAndChangesNoFile)
     } else {
         const std::string line = replaceAll(c.line, "{d}", d);
         EXPECT_NE(("\n" + r.err).find("\n" + line + "\n"), std::string::npos) << "standard error:\n" << r.err;
+        if (c.onlyLine) {
+            EXPECT_EQ(r.err, line + "\n");
+        }
     }
     EXPECT_EQ(r.out.rfind(replaceAll(c.outPrefix, "{d}", d), 0), 0u) << r.out.substr(0, 200);
 
@@ -300,6 +323,31 @@ INSTANTIATE_TEST_SUITE_P(
                      kReadFailed + "{d}/fifo-link: " + kFifoReason},
         BadInputCase{"SkettanInputDevZero", "skettan", {"--png", "{d}/new.png", "/dev/zero"}, 1,
                      kReadFailed + "/dev/zero: " + kDeviceReason},
+        BadInputCase{"SkettanInputSocket", "skettan", {"--png", "{d}/new.png", "{d}/sock"}, 1,
+                     kReadFailed + "{d}/sock: это сокет, а не обычный файл"},
+        BadInputCase{"KorvelOuterSocket", "korvel",
+                     {"--outer", "{d}/sock", "--inner", "{d}/inner.txt", "--program", "{d}/new.txt"}, 1,
+                     kReadFailed + "{d}/sock: это сокет, а не обычный файл"},
+        // The system's reasons, in Russian under the C locale too.
+        BadInputCase{"KorvelOuterMissing", "korvel",
+                     {"--outer", "{d}/missing.txt", "--inner", "{d}/inner.txt", "--program", "{d}/new.txt"}, 1,
+                     kReadFailed + "{d}/missing.txt: Нет такого файла или каталога"},
+        BadInputCase{"KorvelInnerInAFile", "korvel",
+                     {"--outer", "{d}/outer.txt", "--inner", "{d}/two.txt/inner.txt", "--program", "{d}/new.txt"},
+                     1, kReadFailed + "{d}/two.txt/inner.txt: Это не каталог"},
+        BadInputCase{"SkettanInputMissing", "skettan", {"--png", "{d}/new.png", "{d}/missing.txt"}, 1,
+                     kReadFailed + "{d}/missing.txt: Нет такого файла или каталога"},
+        BadInputCase{"SkettanInputFolder", "skettan", {"--png", "{d}/new.png", "{d}/sub"}, 1,
+                     kReadFailed + "{d}/sub: это каталог, а не обычный файл"},
+        BadInputCase{"KorvelProgramIsAFolder", "korvel", korvelRun({"--program", "{d}/sub"}), 1,
+                     kWriteFailed + "{d}/sub: это каталог, а не обычный файл"},
+        BadInputCase{"KorvelExportIsAFolder", "korvel",
+                     korvelRun({"--export", "{d}/sub", "--program", "{d}/new.txt"}), 1,
+                     kWriteFailed + "{d}/sub: это каталог, а не обычный файл"},
+        BadInputCase{"KorvelProgramInAMissingFolder", "korvel", korvelRun({"--program", "{d}/missing/new.txt"}), 1,
+                     kWriteFailed + "{d}/missing/new.txt: Нет такого файла или каталога"},
+        BadInputCase{"SkettanPngIsAFolder", "skettan", {"--png", "{d}/sub", "{d}/outer.txt"}, 1,
+                     kPngFailed + "{d}/sub: это каталог, а не обычный файл"},
         // Outputs that are no regular files.
         BadInputCase{"KorvelProgramFifo", "korvel", korvelRun({"--program", "{d}/fifo"}), 1,
                      kWriteFailed + "{d}/fifo: " + kFifoReason},
@@ -356,6 +404,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"KorvelWindowWithoutADisplay", "korvel", {}, 1, kDisplayKorvel},
         BadInputCase{"SkettanWindowWithoutADisplay", "skettan", {"{d}/outer.txt"}, 1, kDisplaySkettan},
         BadInputCase{"KorvelXcbWithoutADisplay", "korvel", {"-platform", "xcb"}, 1, kDisplayKorvel},
+        // A display named but not answering: Qt's own notes on the way to
+        // giving up are not shown, only the one line.
+        BadInputCase{"KorvelDisplayThatDoesNotAnswer", "korvel", {}, 1, kDisplayKorvel, {}, "", false, RLIM_INFINITY,
+                     {"DISPLAY=:9371"}, true},
+        BadInputCase{"SkettanDisplayThatDoesNotAnswer", "skettan", {"{d}/outer.txt"}, 1, kDisplaySkettan, {}, "",
+                     false, RLIM_INFINITY, {"DISPLAY=:9371"}, true},
+        BadInputCase{"SkettanXcbDisplayThatDoesNotAnswer", "skettan", {"-platform", "xcb"}, 1, kDisplaySkettan, {},
+                     "", false, RLIM_INFINITY, {"DISPLAY=:9371", "XDG_RUNTIME_DIR=/tmp"}, true},
         BadInputCase{"KorvelOneBareFile", "korvel", {"{d}/outer.txt"}, 2,
                      "korvel: файл {d}/outer.txt не считан: в окне файлы выбираются его кнопками, а работе без окна "
                      "нужны --outer, --inner и --program (korvel --help)"},

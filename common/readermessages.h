@@ -39,6 +39,9 @@ inline const std::string kSystemErrorNumber = "Системная ошибка "
 // The filters of the file dialog of both windows, the first one chosen.
 inline const std::string kFilterContours = "Контуры и программы (*.txt *.prg *.nc)";
 inline const std::string kFilterAll = "Все файлы (*)";
+// The file dialog for a file to be written: its title and its button.
+inline const std::string kSaveDialogTitle = "Сохранить";
+inline const std::string kSaveDialogButton = "&Сохранить";
 
 // Files that are not regular files, as the reason after "файл PATH: ", in
 // reading and in writing alike: "это именованный канал (FIFO), а не обычный файл".

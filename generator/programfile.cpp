@@ -98,7 +98,7 @@ bool formatProgram(Dialogs& dialogs, std::vector<double>& X, std::vector<double>
 
 WriteOutcome writeProgramFile(Dialogs& dialogs, const std::vector<std::string>& lines, const WriteOptions& output)
 {
-    const std::string path = dialogs.chooseFile();
+    const std::string path = dialogs.chooseFile(FileMode::Save);
     if (path.empty())
         return WriteOutcome::Cancelled;
 

@@ -11,14 +11,23 @@ QtDialogs::QtDialogs(QWidget* parent, QString programName)
 {
 }
 
-std::string QtDialogs::chooseFile()
+std::string QtDialogs::showFileDialog(const FileRequest& request)
 {
-    // One dialog for reading and writing alike: a name that does not exist
-    // yet must be accepted.
+    // A name that does not exist yet is accepted in both modes, and an
+    // existing file is replaced without a question, as the window always has.
     QFileDialog dialog(parent_);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (request.mode == FileMode::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setWindowTitle(QString::fromStdString(readmsg::kSaveDialogTitle));
+        dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(readmsg::kSaveDialogButton));
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    }
     dialog.setNameFilters({QString::fromStdString(readmsg::kFilterContours), QString::fromStdString(readmsg::kFilterAll)});
+    if (!request.startFolder.empty())
+        dialog.setDirectory(QString::fromStdString(request.startFolder));
     dialog.selectFile(QString());
     if (dialog.exec() != QDialog::Accepted)
         return {};

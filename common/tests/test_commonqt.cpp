@@ -4,13 +4,16 @@
 #include "qtdialogs.h"
 #include "readermessages.h"
 #include "russian.h"
+#include "startupguard.h"
 #include "focusmark.h"
 #include "wrapbutton.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -52,6 +55,9 @@ private slots:
     void plainBoxSaysOk();
     void fileDialogIsRussianWithContourFilters();
     void focusedButtonIsMarkedHoweverTheFocusCame();
+    void saveDialogReplacesAnExistingFileWithoutAQuestion();
+    void fileDialogStartsInTheFolderOfTheLastFile();
+    void startupGuardPassesQtsMessagesOnOnceTheApplicationStands();
 };
 
 void TestCommonQt::questionBoxSaysDaAndNet()
@@ -116,6 +122,108 @@ void TestCommonQt::fileDialogIsRussianWithContourFilters()
     QCOMPARE(fileNameLabel, QStringLiteral("&Имя файла:"));
     QCOMPARE(fileTypeLabel, QStringLiteral("Типы файлов:"));
     QCOMPARE(buttons, (QStringList{QStringLiteral("&Открыть"), QStringLiteral("Отмена")}));
+}
+
+void TestCommonQt::saveDialogReplacesAnExistingFileWithoutAQuestion()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString existing = dir.filePath("program.txt");
+    QFile f(existing);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QtDialogs dialogs(nullptr, QStringLiteral("Korvel"));
+    QString title;
+    QStringList buttons;
+    bool confirms = true;
+    int mode = -1;
+    bool asked = false;
+    whenModalOpens([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        buttons = buttonTexts(dialog->findChild<QDialogButtonBox*>());
+        confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        mode = int(dialog->acceptMode());
+        // A question over the existing file would be a modal box of its own.
+        std::function<void()> watch = [&, dialog] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->reject();
+            } else if (dialog->isVisible()) {
+                QTimer::singleShot(0, watch);
+            }
+        };
+        QTimer::singleShot(0, watch);
+        dialog->selectFile(existing);
+        static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+    });
+    QCOMPARE(QString::fromStdString(dialogs.chooseFile(FileMode::Save)), existing);
+    QCOMPARE(title, QStringLiteral("Сохранить"));
+    QCOMPARE(buttons, (QStringList{QStringLiteral("&Сохранить"), QStringLiteral("Отмена")}));
+    QCOMPARE(mode, int(QFileDialog::AcceptSave));
+    QVERIFY(!confirms);
+    QVERIFY(!asked);
+}
+
+void TestCommonQt::fileDialogStartsInTheFolderOfTheLastFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath("a/b"));
+    QtDialogs dialogs(nullptr, QStringLiteral("Skettan"));
+    QStringList folders;
+    QStringList names;
+    const QString chosen = dir.filePath("a/b/new.txt");
+    auto answer = [&](const QString& file) {
+        whenModalOpens([&, file](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            folders << dialog->directory().absolutePath();
+            names << dialog->selectedFiles().value(0);
+            if (file.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(file);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        });
+    };
+    dialogs.rememberFile(dir.filePath("a/given.txt").toStdString()); // need not exist
+    answer(chosen);
+    QCOMPARE(QString::fromStdString(dialogs.chooseFile()), chosen);
+    answer({});
+    QCOMPARE(dialogs.chooseFile(FileMode::Save), std::string());
+    answer({});
+    QCOMPARE(dialogs.chooseFile(), std::string()); // a cancel moves nothing
+    QCOMPARE(folders, (QStringList{dir.filePath("a"), dir.filePath("a/b"), dir.filePath("a/b")}));
+    // The file name is empty each time: only the folder is kept.
+    for (const QString& name : names)
+        QVERIFY2(!name.endsWith(QStringLiteral(".txt")), qPrintable(name));
+}
+
+namespace {
+QStringList passedOn;
+void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    passedOn << QString::fromLatin1(context.category ? context.category : "") + QStringLiteral(": ") + text;
+}
+} // namespace
+
+void TestCommonQt::startupGuardPassesQtsMessagesOnOnceTheApplicationStands()
+{
+    passedOn.clear();
+    const QtMessageHandler saved = qInstallMessageHandler(recordMessage);
+    {
+        StartupGuard guard("окну нужен графический дисплей");
+        qWarning("first note");
+        qCWarning(QLoggingCategory("qt.qpa.test")) << "second note";
+        QVERIFY(passedOn.isEmpty()); // held back while the application is made
+    }
+    qWarning("after");
+    qInstallMessageHandler(saved);
+    QCOMPARE(passedOn, (QStringList{QStringLiteral("default: first note"), QStringLiteral("qt.qpa.test: second note"),
+                                    QStringLiteral("default: after")}));
 }
 
 void TestCommonQt::focusedButtonIsMarkedHoweverTheFocusCame()

@@ -4,6 +4,7 @@
 // the tests.
 
 #include <string>
+#include <utility>
 
 namespace readmsg {
 
@@ -39,6 +40,13 @@ inline const std::string kSystemErrorNumber = "Системная ошибка "
 // The filters of the file dialog of both windows, the first one chosen.
 inline const std::string kFilterContours = "Контуры и программы (*.txt *.prg *.nc)";
 inline const std::string kFilterAll = "Все файлы (*)";
+// Qt's texts for the kinds of entries in the file dialog's list, which its
+// Russian translation lacks: the English text and ours.
+inline constexpr std::pair<const char*, const char*> kQtFileKinds[] = {
+    {"Folder", "Папка"},   {"Drive", "Диск"},         {"File", "Файл"},       {"%1 File", "Файл %1"},
+    {"Shortcut", "Ярлык"}, {"Alias", "Псевдоним"},    {"Unknown", "Неизвестно"},
+};
+
 // The file dialog for a file to be written: its title and its button.
 inline const std::string kSaveDialogTitle = "Сохранить";
 inline const std::string kSaveDialogButton = "&Сохранить";

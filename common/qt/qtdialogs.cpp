@@ -3,7 +3,36 @@
 #include "readermessages.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
+
+namespace {
+
+/// The file dialog's list as the dialog shows it, with the dates of change
+/// in the Russian way ("19.12.2026 05:33") whatever the system's locale:
+/// Qt writes them in the system's language.
+class RussianDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    /// The column of the dates in the dialog's model.
+    static constexpr int kDateColumn = 3;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == kDateColumn)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                const QDateTime changed = files->lastModified(mapToSource(index));
+                if (changed.isValid())
+                    return QLocale(QLocale::Russian, QLocale::Russia).toString(changed, QLocale::ShortFormat);
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
 
 QtDialogs::QtDialogs(QWidget* parent, QString programName)
     : parent_(parent)
@@ -16,6 +45,8 @@ std::string QtDialogs::showFileDialog(const FileRequest& request)
     // A name that does not exist yet is accepted in both modes, and an
     // existing file is replaced without a question, as the window always has.
     QFileDialog dialog(parent_);
+    dialog.setOption(QFileDialog::DontUseNativeDialog); // the proxy below needs Qt's own
+    dialog.setProxyModel(new RussianDates(&dialog));
     dialog.setFileMode(QFileDialog::AnyFile);
     if (request.mode == FileMode::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);

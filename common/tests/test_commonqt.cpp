@@ -15,12 +15,16 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTreeView>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -58,6 +62,7 @@ private slots:
     void saveDialogReplacesAnExistingFileWithoutAQuestion();
     void fileDialogStartsInTheFolderOfTheLastFile();
     void startupGuardPassesQtsMessagesOnOnceTheApplicationStands();
+    void fileListIsRussianWhateverTheLocale();
 };
 
 void TestCommonQt::questionBoxSaysDaAndNet()
@@ -138,6 +143,20 @@ void TestCommonQt::saveDialogReplacesAnExistingFileWithoutAQuestion()
     bool confirms = true;
     int mode = -1;
     bool asked = false;
+    QPointer<QFileDialog> shown;
+    // A question over the existing file would be a modal box of its own.
+    // The watch may still be due after the test: then it does nothing.
+    const auto alive = std::make_shared<bool>(true);
+    std::function<void()> watch = [&, alive] {
+        if (!*alive)
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked = true;
+            box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->reject();
+        } else if (shown && shown->isVisible()) {
+            QTimer::singleShot(0, watch);
+        }
+    };
     whenModalOpens([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
@@ -145,15 +164,7 @@ void TestCommonQt::saveDialogReplacesAnExistingFileWithoutAQuestion()
         buttons = buttonTexts(dialog->findChild<QDialogButtonBox*>());
         confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
         mode = int(dialog->acceptMode());
-        // A question over the existing file would be a modal box of its own.
-        std::function<void()> watch = [&, dialog] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                asked = true;
-                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->reject();
-            } else if (dialog->isVisible()) {
-                QTimer::singleShot(0, watch);
-            }
-        };
+        shown = dialog;
         QTimer::singleShot(0, watch);
         dialog->selectFile(existing);
         static_cast<QDialog*>(dialog)->accept(); // as the Save button does
@@ -162,6 +173,7 @@ void TestCommonQt::saveDialogReplacesAnExistingFileWithoutAQuestion()
     QCOMPARE(title, QStringLiteral("Сохранить"));
     QCOMPARE(buttons, (QStringList{QStringLiteral("&Сохранить"), QStringLiteral("Отмена")}));
     QCOMPARE(mode, int(QFileDialog::AcceptSave));
+    *alive = false;
     QVERIFY(!confirms);
     QVERIFY(!asked);
 }
@@ -202,6 +214,35 @@ void TestCommonQt::fileDialogStartsInTheFolderOfTheLastFile()
         QVERIFY2(!name.endsWith(QStringLiteral(".txt")), qPrintable(name));
 }
 
+void TestCommonQt::fileListIsRussianWhateverTheLocale()
+{
+    // The kinds and dates of the entries, which Qt writes in the system's
+    // language (the tests run in the C locale).
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    QtDialogs dialogs(nullptr, QStringLiteral("Skettan"));
+    dialogs.rememberFile(dir.filePath("given.txt").toStdString());
+    QString kind, date;
+    whenModalOpens([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
+        const QModelIndex row = view->model()->index(0, 0, view->rootIndex());
+        QTRY_VERIFY(!view->model()->index(0, 3, view->rootIndex()).data().toString().isEmpty());
+        QCOMPARE(row.data().toString(), QStringLiteral("folder"));
+        kind = view->model()->index(0, 2, view->rootIndex()).data().toString();
+        date = view->model()->index(0, 3, view->rootIndex()).data().toString();
+        dialog->reject();
+    });
+    QCOMPARE(dialogs.chooseFile(), std::string());
+    QCOMPARE(kind, QStringLiteral("Папка"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(date).hasMatch(),
+             qPrintable(date));
+}
+
 namespace {
 QStringList passedOn;
 void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& text)
@@ -217,7 +258,8 @@ void TestCommonQt::startupGuardPassesQtsMessagesOnOnceTheApplicationStands()
     {
         StartupGuard guard("окну нужен графический дисплей");
         qWarning("first note");
-        qCWarning(QLoggingCategory("qt.qpa.test")) << "second note";
+        const QLoggingCategory platform("qt.qpa.test");
+        qCWarning(platform) << "second note";
         QVERIFY(passedOn.isEmpty()); // held back while the application is made
     }
     qWarning("after");

@@ -130,17 +130,15 @@ private slots:
         own.show();
         QVERIFY(QTest::qWaitForWindowExposed(&own));
         int boxes = 0;
-        QTimer::singleShot(0, [&] {
-            std::function<void()> poll = [&] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    ++boxes;
-                    QTest::keyClick(box, Qt::Key_Return);
-                } else {
-                    QTimer::singleShot(0, poll);
-                }
-            };
-            poll();
-        });
+        std::function<void()> poll = [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++boxes;
+                QTest::keyClick(box, Qt::Key_Return);
+            } else {
+                QTimer::singleShot(0, poll);
+            }
+        };
+        QTimer::singleShot(0, poll);
         QPushButton* zag = own.knopka(K::ZagF1);
         QSignalSpy clicked(zag, &QPushButton::clicked);
         QTest::keyPress(zag, Qt::Key_F1);

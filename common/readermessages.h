@@ -47,6 +47,9 @@ inline constexpr std::pair<const char*, const char*> kQtFileKinds[] = {
     {"Shortcut", "Ярлык"}, {"Alias", "Псевдоним"},    {"Unknown", "Неизвестно"},
 };
 
+// The units of the sizes in the file dialog's list, by powers of 1024.
+inline constexpr const char* kSizeUnits[] = {"байт", "КБ", "МБ", "ГБ", "ТБ"};
+
 // The file dialog for a file to be written: its title and its button.
 inline const std::string kSaveDialogTitle = "Сохранить";
 inline const std::string kSaveDialogButton = "&Сохранить";

@@ -8,26 +8,50 @@
 #include <QLocale>
 #include <QMessageBox>
 
+#include <iterator>
+
 namespace {
 
-/// The file dialog's list as the dialog shows it, with the dates of change
-/// in the Russian way ("19.12.2026 05:33") whatever the system's locale:
-/// Qt writes them in the system's language.
+/// A size in bytes as the file list shows it: "740 байт", "5,98 КБ" (powers
+/// of 1024, two decimals as Qt shows them).
+QString russianSize(qint64 bytes, const QLocale& russian)
+{
+    if (bytes < 1024)
+        return russian.toString(bytes) + QLatin1Char(' ') + QString::fromUtf8(readmsg::kSizeUnits[0]);
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(readmsg::kSizeUnits)) {
+        value /= 1024;
+        ++unit;
+    }
+    return russian.toString(value, 'f', 2) + QLatin1Char(' ') + QString::fromUtf8(readmsg::kSizeUnits[unit]);
+}
+
+/// The file dialog's list as the dialog shows it, with the sizes and the
+/// dates of change in the Russian way ("5,98 КБ", "19.12.2026 05:33")
+/// whatever the system's locale: Qt writes them in the system's language.
 class RussianDates : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
-    /// The column of the dates in the dialog's model.
+    /// The columns of the sizes and of the dates in the dialog's model.
+    static constexpr int kSizeColumn = 1;
     static constexpr int kDateColumn = 3;
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role == Qt::DisplayRole && index.column() == kDateColumn)
-            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
-                const QDateTime changed = files->lastModified(mapToSource(index));
-                if (changed.isValid())
-                    return QLocale(QLocale::Russian, QLocale::Russia).toString(changed, QLocale::ShortFormat);
-            }
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files)
+            return QIdentityProxyModel::data(index, role);
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kSizeColumn && !files->isDir(source))
+            return russianSize(files->size(source), russian);
+        if (index.column() == kDateColumn) {
+            const QDateTime changed = files->lastModified(source);
+            if (changed.isValid())
+                return russian.toString(changed, QLocale::ShortFormat);
+        }
         return QIdentityProxyModel::data(index, role);
     }
 };

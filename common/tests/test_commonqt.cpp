@@ -221,24 +221,32 @@ void TestCommonQt::fileListIsRussianWhateverTheLocale()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir("folder"));
+    {
+        QFile file(dir.filePath("outer.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(6121, 'x'));
+    }
     QtDialogs dialogs(nullptr, QStringLiteral("Skettan"));
     dialogs.rememberFile(dir.filePath("given.txt").toStdString());
-    QString kind, date;
+    QString kind, date, size;
     whenModalOpens([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
         auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         QVERIFY(view);
-        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
         const QModelIndex row = view->model()->index(0, 0, view->rootIndex());
         QTRY_VERIFY(!view->model()->index(0, 3, view->rootIndex()).data().toString().isEmpty());
         QCOMPARE(row.data().toString(), QStringLiteral("folder"));
         kind = view->model()->index(0, 2, view->rootIndex()).data().toString();
         date = view->model()->index(0, 3, view->rootIndex()).data().toString();
+        QCOMPARE(view->model()->index(1, 0, view->rootIndex()).data().toString(), QStringLiteral("outer.txt"));
+        size = view->model()->index(1, 1, view->rootIndex()).data().toString();
         dialog->reject();
     });
     QCOMPARE(dialogs.chooseFile(), std::string());
     QCOMPARE(kind, QStringLiteral("Папка"));
+    QCOMPARE(size, QStringLiteral("5,98 КБ"));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(date).hasMatch(),
              qPrintable(date));
 }

@@ -57,7 +57,7 @@ ReadOutcome readContourPath(Dialogs& dialogs, const std::string& path, const Con
         return readContourBytes(dialogs, path, bytes, options, lines, contour, pointLines);
     } catch (const std::bad_alloc&) {
         // Lines and contour are only replaced at the end of a read.
-        refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + readmsg::kNoMemory);
         return ReadOutcome::Refused;
     }
 }

@@ -842,7 +842,7 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
         return ReadOutcome::Refused;
     }
     auto cannotRead = [&](int err) {
-        refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(err));
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + (err == ENOMEM ? readmsg::kNoMemory : std::strerror(err)));
         return ReadOutcome::Refused;
     };
 
@@ -1126,7 +1126,7 @@ ReadOutcome readContourPathFast(Dialogs& dialogs, const std::string& path, const
                                                   settings.blockBytes ? std::max<std::size_t>(settings.blockBytes, 2) : kBlock}, options, settings,
                              lines, contour, pointLines, std::move(index));
     } catch (const std::bad_alloc&) {
-        refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + readmsg::kNoMemory);
         outcome = ReadOutcome::Refused;
     }
     ::close(fd);

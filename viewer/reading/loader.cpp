@@ -171,8 +171,8 @@ ReadOutcome readInto(ViewState& s, Dialogs& dialogs, int file, const std::string
     // the points, and only the lines that the text display can show are kept
     // as text; the others are found again in the file through the index. The
     // read stops, before it has shown or changed anything, at the first line
-    // of G-code (and at a line too long for its blocks): such a file is read
-    // whole below.
+    // of G-code (a line too long for its blocks is told by its head): such a
+    // file is read whole below.
     auto readContour = [&](bool stopAtGcode) {
         KeptLines kept;
         kept.first = std::move(lines);

@@ -212,6 +212,9 @@ private slots:
         QFETCH(bool, rename);
         QSignalSpy changes(&w_->fileWatch(), &FileWatch::changed);
         QSignalSpy reloads(w_.get(), &Vidrel::reloaded);
+        // What every reload that ends shows.
+        std::vector<int> shown;
+        connect(w_.get(), &Vidrel::reloaded, this, [&] { shown.push_back(w_->state().KolSt1); });
         const std::string part = cut.isEmpty() ? std::string() : pointsFile(6) + cut.toStdString();
         if (rename)
             replace("prog.txt", part);
@@ -222,13 +225,15 @@ private slots:
         QCOMPARE(reloads.count(), 0);
         QCOMPARE(w_->state().KolSt1, 3);
         QCOMPARE(w_->windowTitle(), title());
-        // The writer ends its work: the complete file, once.
+        // The writer ends its work: only the complete file is ever shown
+        // (written in place, it may be read again as its second change).
         if (rename)
             replace("prog.txt", pointsFile(7));
         else
             write("prog.txt", pointsFile(7));
-        QTRY_COMPARE(reloads.count(), 1);
+        QTRY_VERIFY(reloads.count() >= 1);
         QCOMPARE(reloads.at(0).at(1).toBool(), true);
+        QCOMPARE(shown, std::vector<int>(shown.size(), 7));
         QCOMPARE(w_->state().KolSt1, 7);
         QCOMPARE(w_->picture(), rendered());
         QCOMPARE(w_->windowTitle(), title());

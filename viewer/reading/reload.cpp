@@ -98,3 +98,31 @@ Freshness freshnessAfterRead(const std::string& path, const FileStamp& before, s
         return Freshness::Unfinished;
     return Freshness::Settled;
 }
+
+ReadOutcome zagruzkaSettled(ViewState& s, Dialogs& dialogs, int file, const std::string& path,
+                            const std::function<void(int ms)>& sleep, bool& unfinished)
+{
+    ViewState trial;
+    ScriptedDialogs kept;
+    ReadOutcome outcome = ReadOutcome::Cancelled;
+    for (int round = 1;; ++round) {
+        trial = ViewState();
+        kept = ScriptedDialogs();
+        const FileStamp before = stampOf(path);
+        outcome = zagruzka(trial, kept, file, &path);
+        unfinished = freshnessAfterRead(path, before, wallClockNs()) != Freshness::Settled;
+        if (!unfinished || round >= kSettleRounds)
+            break;
+        sleep(kSettleRetryMs);
+    }
+    for (const ShownMessage& m : kept.shown)
+        dialogs.message(m.text, m.style, m.title);
+    if (outcome != ReadOutcome::Read)
+        return outcome;
+    s.swapFile(trial, file);
+    ++s.Chteniya;
+    s.Ns = trial.Ns;
+    if (file == 1)
+        s.Otob = trial.Otob;
+    return outcome;
+}

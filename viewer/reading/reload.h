@@ -5,6 +5,7 @@
 #include "viewstate.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,3 +65,12 @@ struct Reread {
 /// is not Settled replaces nothing (its outcome is Cancelled) unless it is
 /// the last chance, when it is taken as perechitat takes it.
 Reread perechitatSettled(ViewState& s, Dialogs& dialogs, int file, const std::string& path, bool lastChance);
+
+/// zagruzka of a file given by its path, for a picture drawn once (no window
+/// to read it again later): read aside with its messages kept, and read
+/// again after sleep(kSettleRetryMs) while it is not Settled, at most
+/// kSettleRounds times; then the kept messages of the last read go to
+/// dialogs in their order and a successful read takes its place in s as
+/// zagruzka would. unfinished tells whether the file was still changing.
+ReadOutcome zagruzkaSettled(ViewState& s, Dialogs& dialogs, int file, const std::string& path,
+                            const std::function<void(int ms)>& sleep, bool& unfinished);

@@ -108,6 +108,13 @@ void sparse(const std::string& path, std::uint64_t size, const std::vector<std::
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
     for (const auto& [at, bytes] : text)
         ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)), static_cast<ssize_t>(bytes.size()));
+    // Written a while ago: not a file still being written (which the viewer
+    // would read again until it rests).
+    timespec t[2];
+    ::clock_gettime(CLOCK_REALTIME, &t[0]);
+    t[0].tv_sec -= 10;
+    t[1] = t[0];
+    ASSERT_EQ(::futimens(fd, t), 0);
     ::close(fd);
 }
 

@@ -8,8 +8,6 @@
 #include "readermessages.h"
 #include "viewermessages.h"
 
-#include <cerrno>
-#include <cstring>
 #include <new>
 
 namespace gcode {
@@ -149,7 +147,7 @@ ReadOutcome readBytesOneThread(Dialogs& dialogs, const std::string& path, std::s
         return readLines(dialogs, path, bytes, split, lineTotal, keptTotal, settings.keepText, lines, contour,
                          pointLines, kinds, figures);
     } catch (const std::bad_alloc&) {
-        return refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));
+        return refuse(dialogs, readmsg::kCannotRead + path + ": " + readmsg::kNoMemory);
     }
 }
 

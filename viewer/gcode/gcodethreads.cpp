@@ -20,8 +20,6 @@
 
 #include <atomic>
 #include <bit>
-#include <cerrno>
-#include <cstring>
 #include <new>
 
 namespace gcode {
@@ -347,7 +345,7 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
         bool tooMany = false;
         for (Piece& piece : pieces) {
             if (piece.failed)
-                return refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));
+                return refuse(dialogs, readmsg::kCannotRead + path + ": " + readmsg::kNoMemory);
             piece.keptBefore = keptTotal;
             piece.firstPoint = pointTotal;
             lineTotal += piece.lines;
@@ -367,7 +365,7 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
             keepFirstLines(bytes, split, pieces, settings.keepText, r.lines.first);
         return finishRead(dialogs, path, r, lines, contour, pointLines, kinds, figures);
     } catch (const std::bad_alloc&) {
-        return refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));
+        return refuse(dialogs, readmsg::kCannotRead + path + ": " + readmsg::kNoMemory);
     }
 }
 

@@ -13,6 +13,7 @@ public:
 
     std::string chooseFile() override;
     Answer message(const std::string& text, MessageStyle style, const std::string& title = {}) override;
+    std::optional<std::string> askText(const std::string& prompt, const std::string& title) override;
 
 private:
     QWidget* parent_;

@@ -146,7 +146,7 @@ inline const std::string kActions =
 
 // The command line.
 inline const std::string kUsage =
-    "Запуск: skettan [--rapid ММ_В_МИН] [ФАЙЛ1 [ФАЙЛ2]], skettan --info [--json] [--rapid ММ_В_МИН] ФАЙЛ1 [ФАЙЛ2] или "
+    "Запуск: skettan [ФАЙЛ1 [ФАЙЛ2]] [--rapid ММ_В_МИН], skettan --info [--json] [--rapid ММ_В_МИН] ФАЙЛ1 [ФАЙЛ2] или "
     "skettan --png ВЫХОД.png [--view xy|xz|yz|iso|АЗ,ВОЗ] [--text] [--fit] ФАЙЛ1 [ФАЙЛ2]";
 inline const std::string kTitleUsage = "Неверная командная строка";
 // A picture that cannot be written (error style, kTitleWriteFailed):

@@ -174,7 +174,25 @@ const QImage& Vidrel::pictureWithOverlay()
     // only while there is one to show.
     composite_ = image_;
     ImageCanvas canvas(composite_, QFont());
-    drawOverlay(state_, drawn_, o, canvas);
+    if (o.extents) {
+        // The frame lies behind the picture, as the grid does: it shows only
+        // where the picture is background.
+        Overlay frame;
+        frame.extents = true;
+        drawOverlay(state_, drawn_, frame, canvas);
+        const QRect r = canvas.takeDirty();
+        const QRgb background = qRgb(kColourBackground.r, kColourBackground.g, kColourBackground.b);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* under = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+            auto* over = reinterpret_cast<QRgb*>(composite_.scanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x)
+                if ((under[x] & 0xFFFFFF) != (background & 0xFFFFFF))
+                    over[x] = under[x];
+        }
+    }
+    Overlay marks = o;
+    marks.extents = false;
+    drawOverlay(state_, drawn_, marks, canvas);
     return composite_;
 }
 

@@ -11,20 +11,49 @@
 namespace {
 
 /// Points handled by one piece of the work.
-constexpr std::size_t kPiece = std::size_t(1) << 17;
+constexpr std::size_t kPiece = std::size_t(1) << 16;
 
-/// Points first to last - 1 (0-based) and the segments that end at them.
+/// Points first to last - 1 (0-based) and the segments that end at them:
+/// what FileFigures::addPoint and addMove (a feed without a feed rate) sum,
+/// each segment rounded to whole nanometres as addMove rounds it, in one
+/// tight loop. A piece's segments sum to far below the range of int64
+/// (coordinates lie within 2147483.647 mm).
 void gatherPiece(const Contour& c, std::size_t first, std::size_t last, FileFigures& f)
 {
+    if (first >= last)
+        return;
+    const double* x = c.X.data();
+    const double* y = c.Y.data();
+    const double* z = c.Z.data();
+    double lo[3] = {x[first], y[first], z[first]}, hi[3] = {x[first], y[first], z[first]};
+    std::int64_t nm = 0;
     for (std::size_t k = first; k < last; ++k) {
-        f.addPoint(c.X[k], c.Y[k], c.Z[k]);
+        lo[0] = std::min(lo[0], x[k]);
+        hi[0] = std::max(hi[0], x[k]);
+        lo[1] = std::min(lo[1], y[k]);
+        hi[1] = std::max(hi[1], y[k]);
+        lo[2] = std::min(lo[2], z[k]);
+        hi[2] = std::max(hi[2], z[k]);
         if (k == 0)
             continue;
-        const double dx = c.X[k] - c.X[k - 1];
-        const double dy = c.Y[k] - c.Y[k - 1];
-        const double dz = c.Z[k] - c.Z[k - 1];
-        f.addMove(MoveKind::Feed, std::sqrt(dx * dx + dy * dy + dz * dz), 0, 0);
+        const double dx = x[k] - x[k - 1];
+        const double dy = y[k] - y[k - 1];
+        const double dz = z[k] - z[k - 1];
+        const double v = std::sqrt(dx * dx + dy * dy + dz * dz) * 1e6;
+        if (!(v < 9e18))
+            continue; // not a length of coordinates in range
+        // Halves away from zero, as llround: v is at least 0 and v - trunc(v) exact.
+        auto whole = static_cast<std::int64_t>(v);
+        if (v - static_cast<double>(whole) >= 0.5)
+            ++whole;
+        nm += whole;
     }
+    f.anyPoint = true;
+    for (int a = 0; a < 3; ++a) {
+        f.min[a] = lo[a];
+        f.max[a] = hi[a];
+    }
+    f.feedNm = nm;
 }
 
 } // namespace

@@ -233,6 +233,16 @@ TEST(ContourFiguresThreads, TheSameHoweverTheWorkIsSplit)
     c.count = static_cast<std::int32_t>(n);
     const FileFigures one = contourFigures(c, c.count, 1);
     const FileFigures many = contourFigures(c, c.count, 8);
+    // Exactly what FileFigures sums point by point and move by move.
+    FileFigures plain;
+    for (std::size_t k = 0; k < n; ++k) {
+        plain.addPoint(c.X[k], c.Y[k], c.Z[k]);
+        if (k > 0) {
+            const double dx = c.X[k] - c.X[k - 1], dy = c.Y[k] - c.Y[k - 1], dz = c.Z[k] - c.Z[k - 1];
+            plain.addMove(MoveKind::Feed, std::sqrt(dx * dx + dy * dy + dz * dz), 0, 0);
+        }
+    }
+    EXPECT_EQ(one.feedNm, plain.feedNm);
     EXPECT_EQ(one.feedNm, many.feedNm);
     for (int a = 0; a < 3; ++a) {
         EXPECT_EQ(one.min[a], many.min[a]);

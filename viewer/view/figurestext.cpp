@@ -35,9 +35,15 @@ std::string thousandthsText(std::int64_t v, char separator)
     // The magnitude as unsigned, so that the smallest int64 has one too.
     const bool negative = v < 0;
     const std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    std::string frac = std::to_string(m % 1000);
-    frac.insert(0, 3 - frac.size(), '0');
-    return (negative ? "-" : "") + std::to_string(m / 1000) + separator + frac;
+    const std::uint64_t frac = m % 1000;
+    std::string text;
+    if (negative)
+        text.push_back('-');
+    text.append(std::to_string(m / 1000)).push_back(separator);
+    text.push_back(static_cast<char>('0' + frac / 100));
+    text.push_back(static_cast<char>('0' + frac / 10 % 10));
+    text.push_back(static_cast<char>('0' + frac % 10));
+    return text;
 }
 
 std::int64_t mmThousandths(double mm)
@@ -73,8 +79,13 @@ std::string durationText(std::int64_t ns)
         ns = 0;
     const std::int64_t seconds = ns / 1000000000 + (ns % 1000000000 >= 500000000 ? 1 : 0);
     const std::int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-    auto two = [](std::int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-    return std::to_string(h) + ":" + two(m) + ":" + two(s);
+    std::string text = std::to_string(h);
+    for (const std::int64_t v : {m, s}) {
+        text.push_back(':');
+        text.push_back(static_cast<char>('0' + v / 10));
+        text.push_back(static_cast<char>('0' + v % 10));
+    }
+    return text;
 }
 
 std::int64_t rapidTimeNs(const FileFigures& f, double rapidRate)

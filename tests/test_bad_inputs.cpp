@@ -327,6 +327,13 @@ INSTANTIATE_TEST_SUITE_P(
                      kReadFailed + "{d}/fifo-link: " + kFifoReason},
         BadInputCase{"SkettanInputDevZero", "skettan", {"--png", "{d}/new.png", "/dev/zero"}, 1,
                      kReadFailed + "/dev/zero: " + kDeviceReason},
+        BadInputCase{"SkettanInfoInputFifo", "skettan", {"--info", "{d}/outer.txt", "{d}/fifo-link"}, 1,
+                     kReadFailed + "{d}/fifo-link: " + kFifoReason},
+        BadInputCase{"SkettanInfoJsonInputDevZero", "skettan", {"--info", "--json", "/dev/zero"}, 1,
+                     kReadFailed + "/dev/zero: " + kDeviceReason},
+        BadInputCase{"SkettanInfoPrintsAndWritesNothing", "skettan", {"--info", "--rapid", "3000", "{d}/outer.txt"}, 0,
+                     "Информация для пользователя.: В первом файле было убрано 1 пустых строчек.", {},
+                     "Файл №1: {d}/outer.txt\nСтрок (непустых): "},
         // Outputs that are no regular files.
         BadInputCase{"KorvelProgramFifo", "korvel", korvelRun({"--program", "{d}/fifo"}), 1,
                      kWriteFailed + "{d}/fifo: " + kFifoReason},

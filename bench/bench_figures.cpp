@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -136,6 +138,56 @@ void BM_InfoJsonProgramFile(benchmark::State& state) { info(state, false, true);
 void BM_ReadGcodeFile(benchmark::State& state) { read(state, true); }
 void BM_InfoGcodeFile(benchmark::State& state) { info(state, true, false); }
 
+/// The plain read and --info taken in turns, round after round, so that a
+/// machine busy with other work slows both alike; the best time of each, and
+/// their ratio, as counters.
+void pairedAgainstRead(benchmark::State& state, bool gcode, bool json)
+{
+    using Clock = std::chrono::steady_clock;
+    CommandLine cl;
+    cl.info = true;
+    cl.json = json;
+    cl.files = {programFile(gcode)};
+    double bestRead = 1e300, bestInfo = 1e300, bestFigures = 1e300;
+    for (auto _ : state) {
+        for (int round = 0; round < 12; ++round) {
+            auto a = Clock::now();
+            {
+                ViewState s;
+                s.nachalo(kRisWidth, kRisHeight);
+                ScriptedDialogs dialogs;
+                benchmark::DoNotOptimize(zagruzka(s, dialogs, 1, &cl.files[0]));
+                if (!gcode) {
+                    // The figures once more, alone: what they add to the read.
+                    const auto f0 = Clock::now();
+                    benchmark::DoNotOptimize(contourFigures(s.Mas1, s.KolSt1).feedNm);
+                    const auto f1 = Clock::now();
+                    bestFigures = std::min(bestFigures, std::chrono::duration<double, std::milli>(f1 - f0).count());
+                    a += f1 - f0;
+                }
+            }
+            const auto b = Clock::now();
+            {
+                std::ostringstream out, err;
+                CommandLineDialogs dialogs(vmsg::kProgramName, err);
+                benchmark::DoNotOptimize(printInfo(cl, dialogs, out));
+            }
+            const auto c = Clock::now();
+            bestRead = std::min(bestRead, std::chrono::duration<double, std::milli>(b - a).count());
+            bestInfo = std::min(bestInfo, std::chrono::duration<double, std::milli>(c - b).count());
+        }
+    }
+    state.counters["read_ms"] = bestRead;
+    state.counters["info_ms"] = bestInfo;
+    state.counters["info_over_read"] = bestInfo / bestRead;
+    if (!gcode)
+        state.counters["figures_over_rest_of_read"] = bestFigures / (bestRead - bestFigures);
+}
+
+void BM_InfoAgainstReadProgramFile(benchmark::State& state) { pairedAgainstRead(state, false, false); }
+void BM_InfoJsonAgainstReadProgramFile(benchmark::State& state) { pairedAgainstRead(state, false, true); }
+void BM_InfoAgainstReadGcodeFile(benchmark::State& state) { pairedAgainstRead(state, true, false); }
+
 /// The figures of a contour file alone, as the read gathers them from its points.
 void BM_ContourFiguresOfTheRead(benchmark::State& state)
 {
@@ -209,6 +261,9 @@ BENCHMARK(BM_InfoProgramFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 BENCHMARK(BM_InfoJsonProgramFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ReadGcodeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_InfoGcodeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_InfoAgainstReadProgramFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_InfoJsonAgainstReadProgramFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_InfoAgainstReadGcodeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MarkStepProgramFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_MarkStepGcodeFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_MarkPageGcodeFile)->Unit(benchmark::kMicrosecond)->UseRealTime();

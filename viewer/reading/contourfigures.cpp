@@ -42,11 +42,10 @@ void gatherPiece(const Contour& c, std::size_t first, std::size_t last, FileFigu
         const double v = std::sqrt(dx * dx + dy * dy + dz * dz) * 1e6;
         if (!(v < 9e18))
             continue; // not a length of coordinates in range
-        // Halves away from zero, as llround: v is at least 0 and v - trunc(v) exact.
-        auto whole = static_cast<std::int64_t>(v);
-        if (v - static_cast<double>(whole) >= 0.5)
-            ++whole;
-        nm += whole;
+        // Halves away from zero, as llround: v is at least 0 and v - trunc(v)
+        // exact. Without a branch: the fraction is as often above a half as below.
+        const auto whole = static_cast<std::int64_t>(v);
+        nm += whole + static_cast<std::int64_t>(v - static_cast<double>(whole) >= 0.5);
     }
     f.anyPoint = true;
     for (int a = 0; a < 3; ++a) {

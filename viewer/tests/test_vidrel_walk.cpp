@@ -310,9 +310,9 @@ private slots:
         key(Qt::Key_G, QStringLiteral("\x07"), Qt::ControlModifier);
         QVERIFY(dialogs_.shown.empty());
         QVERIFY(!w_->marked());
-        // The last line that gives a point.
+        // The last line that gives a point; Ctrl with the Russian layout's "П".
         dialogs_.inputs = {"251"};
-        key(Qt::Key_G, QStringLiteral("\x07"), Qt::ControlModifier);
+        key(0x41F, QStringLiteral("\x07"), Qt::ControlModifier);
         QCOMPARE(w_->marked(), (std::optional<MarkedPoint>{{1, 250}}));
     }
 
@@ -393,6 +393,37 @@ private slots:
         rightClick(QPoint(700, 20), Qt::ShiftModifier);
         QVERIFY(!w_->measured());
         QVERIFY(w_->readout()->isHidden());
+    }
+
+    void aReloadTakesTheMarkAwayAndTheWalkFollowsTheNewFile()
+    {
+        std::string path;
+        load(walkFile(), &path);
+        key(Qt::Key_End); // End without a mark: nothing
+        QVERIFY(!w_->marked());
+        key(Qt::Key_Home);
+        key(Qt::Key_End);
+        QCOMPARE(w_->marked(), (std::optional<MarkedPoint>{{1, 250}}));
+        // The file shrinks on disk and is read again: the old mark goes with the old points.
+        write(QStringLiteral("one.txt"), "X0 Y0 Z0\r\nX5 Y0 Z0\r\nX5 Y5 Z0");
+        w_->reloadFile(1);
+        QCOMPARE(w_->state().KolSt1, 3);
+        QVERIFY(!w_->marked());
+        QVERIFY(w_->readout()->isHidden());
+        key(Qt::Key_Right);
+        QVERIFY(!w_->marked());
+        key(Qt::Key_Home);
+        key(Qt::Key_End);
+        QCOMPARE(w_->marked(), (std::optional<MarkedPoint>{{1, 3}}));
+        QCOMPARE(readout(), std::string("Файл №1, точка 3, строка 3\nX5 Y5 Z0\nX = 5   Y = 5   Z = 0"));
+        // The figures are the new file's.
+        dialogs_.shown.clear();
+        key(Qt::Key_S, QStringLiteral("s"));
+        QCOMPARE(dialogs_.shown.size(), 1u);
+        QVERIFY(dialogs_.shown[0].text.ends_with("\nТочек: 3\nX: от 0,000 до 5,000 мм, размер 5,000 мм\n"
+                                                 "Y: от 0,000 до 5,000 мм, размер 5,000 мм\n"
+                                                 "Z: от 0,000 до 0,000 мм, размер 0,000 мм\nДлина пути: 10,000 мм"));
+        QVERIFY(dialogs_.shown[0].text.starts_with("Файл №1: " + path + "\n"));
     }
 
     void theWalkWaitsForAnAnimatedDrawing()

@@ -48,7 +48,8 @@ std::optional<bool> Vidrel::handleWalkKey(QKeyEvent* event)
     if (modifierKey(key))
         return false;
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (key == Qt::Key_G && mods == Qt::ControlModifier) {
+    // Ctrl+G, also where the Russian layout puts "П" on the key.
+    if ((key == Qt::Key_G || key == 0x41F) && mods == Qt::ControlModifier) {
         const std::optional<MarkedPoint> from = marked_;
         hideReadout();
         if (!animating())

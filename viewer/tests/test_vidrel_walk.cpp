@@ -405,7 +405,7 @@ private slots:
         key(Qt::Key_End);
         QCOMPARE(w_->marked(), (std::optional<MarkedPoint>{{1, 250}}));
         // The file shrinks on disk and is read again: the old mark goes with the old points.
-        write(QStringLiteral("one.txt"), "X0 Y0 Z0\r\nX5 Y0 Z0\r\nX5 Y5 Z0");
+        write(QStringLiteral("one.txt"), "X0 Y0 Z0\r\nX5 Y0 Z0\r\nX5 Y5 Z0\r\n"); // complete: taken at once
         w_->reloadFile(1);
         QCOMPARE(w_->state().KolSt1, 3);
         QVERIFY(!w_->marked());

@@ -11,6 +11,8 @@
 #include "startupguard.h"
 #include "vidrel.h"
 #include "windowstart.h"
+#include "readermessages.h"
+#include "reload.h"
 
 #include "filewrite.h"
 
@@ -22,7 +24,9 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cmath>
 #include <iostream>
 
@@ -117,6 +121,25 @@ std::string jsonNumber(double v)
     return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
+/// Reads the files of the command line into s as ZagF1 and ZagF2 would,
+/// for the modes that read them once (--png, --info): a file still being
+/// written is waited for (a little), as the window waits; one that never
+/// settles is taken as read, and said so. False at the first refusal.
+bool readFilesOnce(const CommandLine& cl, Dialogs& dialogs, ViewState& s)
+{
+    for (std::size_t k = 0; k < cl.files.size(); ++k) {
+        const int file = static_cast<int>(k) + 1;
+        bool unfinished = false;
+        const auto sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        if (zagruzkaSettled(s, dialogs, file, cl.files[k], sleep, unfinished) != ReadOutcome::Read)
+            return false;
+        if (unfinished)
+            dialogs.message(file == 1 ? vmsg::kUnfinished1 : vmsg::kUnfinished2, MessageStyle::Information,
+                            readmsg::kTitleInfo);
+    }
+    return true;
+}
+
 } // namespace
 
 std::string figuresJson(const FileFigures& f, int file, const std::string& path, std::int64_t lines,
@@ -155,9 +178,8 @@ int printInfo(const CommandLine& cl, Dialogs& dialogs, std::ostream& out)
 {
     ViewState s;
     s.nachalo(kRisWidth, kRisHeight);
-    for (std::size_t k = 0; k < cl.files.size(); ++k)
-        if (zagruzka(s, dialogs, static_cast<int>(k) + 1, &cl.files[k]) != ReadOutcome::Read)
-            return 1;
+    if (!readFilesOnce(cl, dialogs, s))
+        return 1;
     std::string text;
     for (std::size_t k = 0; k < cl.files.size(); ++k) {
         const int file = static_cast<int>(k) + 1;
@@ -266,9 +288,8 @@ int writePng(const CommandLine& cl, Dialogs& dialogs)
 
     ViewState s;
     s.nachalo(kRisWidth, kRisHeight);
-    for (std::size_t k = 0; k < cl.files.size(); ++k)
-        if (zagruzka(s, dialogs, static_cast<int>(k) + 1, &cl.files[k]) != ReadOutcome::Read)
-            return 1;
+    if (!readFilesOnce(cl, dialogs, s))
+        return 1;
     s.SisKor = cl.SisKor;
     if (cl.text)
         s.Otob = 2;

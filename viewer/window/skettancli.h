@@ -38,7 +38,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
 /// replaced only whole. Needs a QGuiApplication.
 int writePng(const CommandLine& cl, Dialogs& dialogs);
 
-/// Reads the files as ZagF1 and ZagF2 would and prints their figures to out:
+/// Reads the files as ZagF1 and ZagF2 would (waiting a little for one still
+/// being written, as the PNG mode does) and prints their figures to out:
 /// lines "name: value" as the key S shows them (a file's block after an
 /// empty line), or with --json one JSON object per file and line. 0 when
 /// printed, 1 when a file was refused (nothing printed).

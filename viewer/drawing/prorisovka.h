@@ -1,6 +1,8 @@
+// The renderer: the whole picture of the viewer from the view state, in stages.
 #pragma once
 
 #include "canvas.h"
+#include "viewtransform.h"
 #include "viewstate.h"
 
 #include <cstdint>
@@ -13,10 +15,6 @@ inline constexpr std::int32_t kTextLinesShown = 36;
 inline constexpr double kAxisCrossCentreX = 42;
 inline constexpr double kAxisCrossCentreY = 42;
 inline constexpr double kAxisCrossArm = 28;
-
-/// Points of file no. 1 or 2 that can be drawn: its point count, never more
-/// than its arrays hold. Every point is drawn, however many there are.
-std::int32_t drawablePoints(const ViewState& s, int file);
 
 /// Clears the area, sets the coordinate system of the current view and draws
 /// the grid; in the 3D view also the axis cross in the lower left corner.

@@ -1,0 +1,29 @@
+// A G-code program's path drawn into an image on several threads, each owning a band of rows,
+// with exactly the pixels of its segments drawn one by one in order.
+#pragma once
+
+#include "canvas.h"
+#include "raster.h"
+
+/// How drawing coordinates become pixel positions: term for term the sums
+/// of ImageCanvas, so that every position is the same double.
+struct PixelMapping {
+    double left = 0, top = 0, spanX = 1, spanY = 1;
+    double width = 0, height = 0;
+    double x(double h) const { return (h - left) / spanX * width; }
+    double y(double v) const { return (v - top) / spanY * height; }
+};
+
+/// Threads and rows a band; 0 chooses: the CPUs the process may use, and
+/// the rows shared evenly among them.
+struct BandSettings {
+    unsigned threads = 0;
+    int rows = 0;
+};
+
+/// Draws every segment of the path into the image: each band of rows takes
+/// every segment's part in it in the program's order, so that where two
+/// segments meet the later one's colour stays, as drawing them one by one
+/// would leave it. False when no segment can have set a pixel. The image is
+/// at most 32767 pixels each way.
+bool drawPathInBands(const PixelImage& image, const PixelMapping& map, const PathPoints& path, BandSettings settings);

@@ -44,7 +44,7 @@ Rgb colourOf(const ViewState& s, int file, std::int32_t k)
     return colourOf(file, k >= 0 && static_cast<std::size_t>(k) < kinds.size() && kinds[static_cast<std::size_t>(k)] == 1);
 }
 
-/// The small cross of the 3D view in the lower left corner: a line in the
+/// The small cross of the 3D view (prorisovka.h): a line in the
 /// grid colour from one centre along each model axis and its letter in the
 /// text colour beyond the end, all in the view's own coordinates.
 void drawAxisCross(const ViewState& s, Canvas& canvas, const ViewProjection& p)
@@ -52,7 +52,7 @@ void drawAxisCross(const ViewState& s, Canvas& canvas, const ViewProjection& p)
     const double unitX = 2 * s.Sir * s.Mah / kRisWidth; // drawing units per pixel
     const double unitY = 2 * s.Vys * s.Mah / kRisHeight;
     const double h0 = s.SmeX - s.Sir * s.Mah + kAxisCrossCentreX * unitX;
-    const double v0 = s.SmeY - s.Vys * s.Mah + kAxisCrossCentreY * unitY;
+    const double v0 = s.SmeY + s.Vys * s.Mah - kAxisCrossCentreY * unitY;
     static const char* const letters[3] = {"X", "Y", "Z"};
     for (int k = 0; k < 3; ++k) {
         double dh, dv;

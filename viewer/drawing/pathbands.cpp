@@ -11,7 +11,7 @@
 namespace {
 
 /// Points turned into pixels at a time, and in one task.
-constexpr std::size_t kBlock = std::size_t(1) << 18;
+constexpr std::size_t kBlock = std::size_t(1) << 20;
 constexpr std::size_t kChunk = std::size_t(1) << 14;
 
 /// A point in pixels: inside the image its pixel; outside, x is kOutside and

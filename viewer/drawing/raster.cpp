@@ -105,14 +105,11 @@ void setLinePixels(const PixelImage& image, int x1, int y1, int x2, int y2, std:
             image.bits[y * image.stride + x] = colour;
         if (t >= t1)
             break;
+        // The steps of setLinePixelsInside.
         const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
+        const int across = -static_cast<int>(e2 >= dy), along = -static_cast<int>(e2 <= dx);
+        err += (dy & across) + (dx & along);
+        x += sx & across;
+        y += sy & along;
     }
 }

@@ -69,19 +69,19 @@ inline void setLinePixelsInside(const PixelImage& image, int x1, int y1, int x2,
     }
     const int dx = x2 > x1 ? x2 - x1 : x1 - x2, dy = y2 > y1 ? y1 - y2 : y2 - y1;
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+    // Every step moves one pixel along the longer axis; the steps are taken
+    // without branches, the error term deciding by masks.
+    const int steps = dx > -dy ? dx : -dy;
     int err = dx + dy;
-    for (;;) {
-        bits[y1 * stride + x1] = colour;
-        if (x1 == x2 && y1 == y2)
+    std::uint32_t* at = bits + y1 * stride + x1;
+    const std::ptrdiff_t down = sy * stride;
+    for (int k = 0;; ++k) {
+        *at = colour;
+        if (k == steps)
             break;
         const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x1 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y1 += sy;
-        }
+        const int across = -static_cast<int>(e2 >= dy), along = -static_cast<int>(e2 <= dx);
+        err += (dy & across) + (dx & along);
+        at += (sx & across) + (down & static_cast<std::ptrdiff_t>(along));
     }
 }

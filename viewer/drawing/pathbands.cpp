@@ -21,10 +21,10 @@ struct Pix {
 };
 constexpr std::int16_t kOutside = -1;
 enum : std::int16_t {
-    kLeft = 1,    ///< half a pixel or more left of the image
-    kRight = 2,   ///< ... right of it
-    kTop = 4,     ///< ... above it
-    kBottom = 8,  ///< ... below it
+    kLeft = 1,    ///< more than half a pixel left of the image
+    kRight = 2,   ///< half a pixel or more right of it
+    kTop = 4,     ///< more than half a pixel above it
+    kBottom = 8,  ///< half a pixel or more below it
     kSides = 15,
     kNear = 16,   ///< both coordinates within kNearImage
 };
@@ -82,12 +82,24 @@ public:
             lists[b].clear();
         const std::size_t from = c * kChunk, to = std::min(count_, from + kChunk);
         Pix before = from > 0 ? pixAt(from - 1) : Pix{};
-        for (std::size_t k = from; k < to; ++k) {
-            const Pix here = pixAt(k);
-            pix_[k] = here;
-            if (k > 0)
-                listSegment(lists, k, before, here);
-            before = here;
+        // A few points at a time: projected and turned into pixel positions
+        // in loops of their own, then sorted into the bands.
+        constexpr std::size_t kStep = 512;
+        double px[kStep], py[kStep];
+        for (std::size_t start = from; start < to; start += kStep) {
+            const std::size_t n = std::min(kStep, to - start), i = first_ + start;
+            path_.project(path_.x + i, path_.y + i, path_.z + i, n, px, py);
+            for (std::size_t k = 0; k < n; ++k) {
+                px[k] = map_.x(px[k]);
+                py[k] = map_.y(py[k]);
+            }
+            for (std::size_t k = 0; k < n; ++k) {
+                const Pix here = pixOf(px[k], py[k], map_.width, map_.height);
+                pix_[start + k] = here;
+                if (start + k > 0)
+                    listSegment(lists, start + k, before, here);
+                before = here;
+            }
         }
     }
 
@@ -192,10 +204,14 @@ bool drawPathInBands(const PixelImage& image, const PixelMapping& map, const Pat
 {
     if (path.count < 2 || image.width <= 0 || image.height <= 0)
         return false;
-    const unsigned threads = par::threadsFor(settings.threads);
-    // A few bands a thread, so that a thread whose band has more to draw
-    // holds up no other, and a band's rows stay in the thread's cache.
-    const int bands = threads == 1 ? 1 : static_cast<int>(4 * threads);
+    // A short path is drawn sooner than threads are started: unless the
+    // threads are given, a thread for every 64 K points at most.
+    const unsigned usable = par::threadsFor(settings.threads);
+    const unsigned threads =
+        settings.threads ? usable : static_cast<unsigned>(std::min<std::size_t>(usable, 1 + path.count / 65536));
+    // Two bands a thread, so that a thread whose band has more to draw
+    // holds up the others less, and a band's rows stay in the thread's cache.
+    const int bands = threads == 1 ? 1 : static_cast<int>(2 * threads);
     const int rows = settings.rows > 0 ? settings.rows : std::max(4, (image.height + bands - 1) / bands);
     PathDrawing drawing(image, map, path, rows);
     // Blocks of points that share their end points, so that every segment

@@ -14,8 +14,8 @@ struct PixelMapping {
     double y(double v) const { return (v - top) / spanY * height; }
 };
 
-/// Threads and rows a band; 0 chooses: the CPUs the process may use, and
-/// the rows shared evenly among them.
+/// Threads and rows a band; 0 chooses: the CPUs the process may use (fewer
+/// for a short path), and two bands a thread.
 struct BandSettings {
     unsigned threads = 0;
     int rows = 0;

@@ -83,6 +83,19 @@ void setLinePixels(const PixelImage& image, int x1, int y1, int x2, int y2, std:
         setLinePixelsInside(image, x1, y1, x2, y2, colour);
         return;
     }
+    if (x1 == x2) {
+        // Down a column: the rows of the band.
+        if (static_cast<unsigned>(x1) < w)
+            for (int y = std::max(ylo, rowFrom), end = std::min(yhi, rowTo - 1); y <= end; ++y)
+                image.bits[y * image.stride + x1] = colour;
+        return;
+    }
+    if (y1 == y2) {
+        // Along a row of the band (the rows were tested above).
+        for (int x = std::max(std::min(x1, x2), 0), end = std::min(std::max(x1, x2), image.width - 1); x <= end; ++x)
+            image.bits[y1 * image.stride + x] = colour;
+        return;
+    }
     LineSteps line;
     line.a = std::abs(x2 - x1);
     line.b = std::abs(y2 - y1);

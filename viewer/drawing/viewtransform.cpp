@@ -82,6 +82,32 @@ ViewProjection::ViewProjection(const ViewState& s)
     vz_ = b.up.z;
 }
 
+void ViewProjection::operator()(const double* x, const double* y, const double* z, std::size_t count, double* h,
+                                double* v) const
+{
+    // The sums of the single point's projection, one loop a mode.
+    switch (mode_) {
+    case Mode::XY:
+        std::copy(x, x + count, h);
+        std::copy(y, y + count, v);
+        return;
+    case Mode::XZ:
+        std::copy(x, x + count, h);
+        std::copy(z, z + count, v);
+        return;
+    case Mode::YZ:
+        std::copy(y, y + count, h);
+        std::copy(z, z + count, v);
+        return;
+    case Mode::Turned:
+        for (std::size_t k = 0; k < count; ++k) {
+            h[k] = hx_ * x[k] + hy_ * y[k];
+            v[k] = vx_ * x[k] + vy_ * y[k] + vz_ * z[k];
+        }
+        return;
+    }
+}
+
 void ViewProjection::axis(int k, double& h, double& v) const
 {
     (*this)(k == 0 ? 1 : 0, k == 1 ? 1 : 0, k == 2 ? 1 : 0, h, v);

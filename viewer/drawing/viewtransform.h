@@ -4,6 +4,7 @@
 
 #include "viewstate.h"
 
+#include <cstddef>
 #include <cstdint>
 
 /// A point in model coordinates, millimetres.
@@ -64,6 +65,9 @@ public:
         h = x;
         v = y;
     }
+
+    /// The same for count points at once: point k into h[k] and v[k].
+    void operator()(const double* x, const double* y, const double* z, std::size_t count, double* h, double* v) const;
 
     bool turned() const { return mode_ == Mode::Turned; }
     /// The screen direction (h, v) of a unit step along a model axis (0 X, 1 Y, 2 Z).

@@ -1,6 +1,4 @@
-// The costs of a large G-code program against a plain file of as many lines, printed as one table
-// of ratios beside their targets: peak memory a drawn point, the read, the redraw and the whole
-// `skettan --png`, on all the CPUs the process may use and pinned to CPUs 0 and 1.
+// A G-code program's costs against a plain file's of as many lines, as ratios beside their targets.
 #include "benchprograms.h"
 
 #include "controls.h"

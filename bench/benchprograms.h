@@ -1,5 +1,4 @@
-// The large programs the benchmarks read and draw: plain frames as Korvel writes them, and a
-// pocket program of G-code with comments and arcs.
+// The large programs the benchmarks read and draw: plain frames, and a G-code pocket program with arcs.
 #pragma once
 
 #include <cstdio>

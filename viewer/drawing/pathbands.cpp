@@ -1,5 +1,4 @@
-// The path drawn in bands of rows: its points turned into pixels side by side, then each band
-// drawn by one thread from the first segment to the last.
+// The path drawn in bands of rows: points into pixels side by side, then each band on its own thread.
 #include "pathbands.h"
 
 #include "parallel.h"

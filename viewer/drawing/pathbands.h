@@ -1,5 +1,4 @@
-// A G-code program's path drawn into an image on several threads, each owning a band of rows,
-// with exactly the pixels of its segments drawn one by one in order.
+// A G-code program's path drawn on several threads, each owning a band of rows, as if segment by segment.
 #pragma once
 
 #include "canvas.h"

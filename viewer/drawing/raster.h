@@ -1,5 +1,4 @@
-// The pixel rules of a one-pixel line in a 32-bit image: cutting at the image's edges and the
-// Bresenham steps, shared by the canvas's lines and the path drawn in bands of rows.
+// The pixel rules of a one-pixel line in a 32-bit image: the cut at its edges and the Bresenham steps.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,4 @@
-// How the view maps a model point to drawing coordinates, and which points of a file are drawn:
-// what the renderer, the turning of the view and the picking of a point share.
+// How the view maps a model point to drawing coordinates, and which points of a file are drawn.
 #pragma once
 
 #include "viewstate.h"

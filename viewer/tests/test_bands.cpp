@@ -1,6 +1,4 @@
-// The pixel rules of a line drawn in bands of rows: every band's part of every line, put
-// together, is exactly the line drawn step by step over the whole image, and no band draws
-// outside its rows.
+// Lines drawn in bands of rows: together exactly the line drawn step by step, no band outside its rows.
 #include "raster.h"
 
 #include <gtest/gtest.h>

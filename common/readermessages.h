@@ -18,6 +18,9 @@ inline const std::string kTitleInfo = "Информация для пользо�
 // Files the reader refuses before any point is formed.
 inline const std::string kTitleRefused = "Ошибка чтения файла";
 inline const std::string kCannotRead = "Не удалось прочитать файл ";               // path, ": ", reason
+// The reason when the memory for a file's text or points could not be had:
+// "Не удалось прочитать файл PATH: недостаточно памяти".
+inline const std::string kNoMemory = "недостаточно памяти";
 inline const std::string kEmptyFile = "Файл пуст, в нём нет ни одной строки: ";   // path
 inline const std::string kNoNonEmptyLine = "В файле нет ни одной непустой строки: "; // path
 inline const std::string kNoCoordinates = "В файле нет ни одной строки с координатами X, Y или Z: "; // path
@@ -47,6 +50,8 @@ inline const std::string kNotRegular2 = ", а не обычный файл";
 // An output that is one of the files the same run reads, as the reason:
 // "это тот же файл, что и входной файл /path/inner.txt".
 inline const std::string kSameAsInput = "это тот же файл, что и входной файл ";
+// An output this user may not write, as the shell's ">" refuses it (root may).
+inline const std::string kWriteProtected = "файл защищён от записи";
 // A file larger than the reader takes:
 // "Файл больше 1049591808 байт, программа не может его обработать: /path".
 inline const std::string kTooLarge1 = "Файл больше ";

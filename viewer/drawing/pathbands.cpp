@@ -13,6 +13,12 @@ namespace {
 constexpr std::size_t kBlock = std::size_t(1) << 20;
 constexpr std::size_t kChunk = std::size_t(1) << 14;
 
+/// An entry of a band's list: the segment's end point within its block, and
+/// whether the segment is a rapid move.
+constexpr std::uint32_t kRapidEntry = 0x80000000u;
+constexpr std::uint32_t kPointOf = 0x7FFFFFFFu;
+static_assert(kBlock <= kPointOf);
+
 /// A point in pixels: inside the image its pixel; outside, x is kOutside and
 /// y tells where it lies (the flags below).
 struct Pix {
@@ -53,8 +59,15 @@ bool beside(Pix a, Pix b)
 class PathDrawing {
 public:
     PathDrawing(const PixelImage& image, const PixelMapping& map, const PathPoints& path, int rows)
-        : image_(image), map_(map), path_(path), rows_(rows), bands_(static_cast<std::size_t>((image.height + rows - 1) / rows))
+        : image_(image)
+        , map_(map)
+        , path_(path)
+        , rows_(rows)
+        , bands_(static_cast<std::size_t>((image.height + rows - 1) / rows))
+        , bandOfRow_(static_cast<std::size_t>(image.height))
     {
+        for (int y = 0; y < image.height; ++y)
+            bandOfRow_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(y / rows);
     }
     std::size_t bands() const { return bands_; }
 
@@ -107,9 +120,10 @@ public:
     {
         const int rowFrom = static_cast<int>(b) * rows_, rowTo = std::min(rowFrom + rows_, image_.height);
         for (std::size_t c = 0; c < chunks_; ++c)
-            for (const std::uint32_t k : lists_[c].bands[b]) {
+            for (const std::uint32_t entry : lists_[c].bands[b]) {
+                const std::uint32_t k = entry & kPointOf;
                 const Pix a = pix_[k - 1], e = pix_[k];
-                const std::uint32_t colour = colourOf(first_ + k);
+                const std::uint32_t colour = entry & kRapidEntry ? rapid_ : feed_;
                 if (!bothInside(a, e))
                     cutSegment(first_ + k, colour, rowFrom, rowTo);
                 else if (a.x == e.x && a.y == e.y)
@@ -147,14 +161,10 @@ private:
             if (top > bottom)
                 return;
         }
-        for (int band = top / rows_; band <= bottom / rows_; ++band)
-            lists[band].push_back(static_cast<std::uint32_t>(k));
-    }
-
-    std::uint32_t colourOf(std::size_t k) const
-    {
-        const Rgb c = path_.colour(k);
-        return pixelOf(c.r, c.g, c.b);
+        const std::uint32_t entry = static_cast<std::uint32_t>(k) | (path_.kinds[first_ + k] == 1 ? kRapidEntry : 0);
+        const std::uint32_t last = bandOfRow_[static_cast<std::size_t>(bottom)];
+        for (std::uint32_t band = bandOfRow_[static_cast<std::size_t>(top)]; band <= last; ++band)
+            lists[band].push_back(entry);
     }
 
     /// The ends of the segment ending at point k in pixels, cut at the
@@ -186,6 +196,10 @@ private:
     const PathPoints& path_;
     const int rows_;
     const std::size_t bands_;
+    /// The band of each row of the image.
+    std::vector<std::uint32_t> bandOfRow_;
+    const std::uint32_t feed_ = pixelOf(path_.feed.r, path_.feed.g, path_.feed.b);
+    const std::uint32_t rapid_ = pixelOf(path_.rapid.r, path_.rapid.g, path_.rapid.b);
     std::size_t first_ = 0, count_ = 0, chunks_ = 0;
     std::vector<Pix> pix_;
     /// For each chunk and band, the segments of the chunk (by their end

@@ -160,7 +160,7 @@ void ImageCanvas::path(const PathPoints& p)
     map.spanY = bottom_ - top_;
     map.width = image_.width();
     map.height = image_.height();
-    if (drawPathInBands(pixelsOf(image_), map, p, bands_))
+    if (drawPathInBands(pixelsOf(image_), map, p, bands_, pathScratch_))
         dirty_ |= image_.rect();
 }
 

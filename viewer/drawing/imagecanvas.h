@@ -59,4 +59,5 @@ private:
     double textX_ = 0, textY_ = 0; ///< text position in pixels
     QRect dirty_;
     BandSettings bands_;
+    PathScratch pathScratch_;
 };

@@ -21,9 +21,7 @@ static_assert(kBlock <= kPointOf);
 
 /// A point in pixels: inside the image its pixel; outside, x is kOutside and
 /// y tells where it lies (the flags below).
-struct Pix {
-    std::int16_t x, y;
-};
+using Pix = PathPixel;
 constexpr std::int16_t kOutside = -1;
 enum : std::int16_t {
     kLeft = 1,    ///< more than half a pixel left of the image
@@ -58,13 +56,15 @@ bool beside(Pix a, Pix b)
 /// The work of one draw: the path, where its pixels go, and the bands.
 class PathDrawing {
 public:
-    PathDrawing(const PixelImage& image, const PixelMapping& map, const PathPoints& path, int rows)
+    PathDrawing(const PixelImage& image, const PixelMapping& map, const PathPoints& path, int rows, PathScratch& scratch)
         : image_(image)
         , map_(map)
         , path_(path)
         , rows_(rows)
         , bands_(static_cast<std::size_t>((image.height + rows - 1) / rows))
         , bandOfRow_(static_cast<std::size_t>(image.height))
+        , pix_(scratch.pixels)
+        , lists_(scratch.chunks)
     {
         for (int y = 0; y < image.height; ++y)
             bandOfRow_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(y / rows);
@@ -81,7 +81,7 @@ public:
         chunks_ = (count + kChunk - 1) / kChunk;
         if (lists_.size() < chunks_)
             lists_.resize(chunks_);
-        for (ChunkLists& l : lists_)
+        for (PathScratch::ChunkLists& l : lists_)
             l.bands.resize(bands_);
     }
 
@@ -201,19 +201,14 @@ private:
     const std::uint32_t feed_ = pixelOf(path_.feed.r, path_.feed.g, path_.feed.b);
     const std::uint32_t rapid_ = pixelOf(path_.rapid.r, path_.rapid.g, path_.rapid.b);
     std::size_t first_ = 0, count_ = 0, chunks_ = 0;
-    std::vector<Pix> pix_;
-    /// For each chunk and band, the segments of the chunk (by their end
-    /// point) that may set pixels in the band; a cache line to each chunk,
-    /// as each is filled by its own thread.
-    struct alignas(64) ChunkLists {
-        std::vector<std::vector<std::uint32_t>> bands;
-    };
-    std::vector<ChunkLists> lists_;
+    std::vector<Pix>& pix_;
+    std::vector<PathScratch::ChunkLists>& lists_;
 };
 
 } // namespace
 
-bool drawPathInBands(const PixelImage& image, const PixelMapping& map, const PathPoints& path, BandSettings settings)
+bool drawPathInBands(const PixelImage& image, const PixelMapping& map, const PathPoints& path, BandSettings settings,
+                     PathScratch& scratch)
 {
     if (path.count < 2 || image.width <= 0 || image.height <= 0)
         return false;
@@ -226,7 +221,7 @@ bool drawPathInBands(const PixelImage& image, const PixelMapping& map, const Pat
     // holds up the others less, and a band's rows stay in the thread's cache.
     const int bands = threads == 1 ? 1 : static_cast<int>(2 * threads);
     const int rows = settings.rows > 0 ? settings.rows : std::max(4, (image.height + bands - 1) / bands);
-    PathDrawing drawing(image, map, path, rows);
+    PathDrawing drawing(image, map, path, rows, scratch);
     // Blocks of points that share their end points, so that every segment
     // is drawn once and in order.
     for (std::size_t first = 0; first + 1 < path.count;) {

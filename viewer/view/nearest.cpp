@@ -1,3 +1,4 @@
+// The picking of a point: an index of the drawn points' screen places and the readout text.
 #include "nearest.h"
 
 #include "loader.h"

@@ -1,3 +1,4 @@
+// The picking of a point: the drawn point nearest a right-click and its readout.
 #pragma once
 
 #include "viewstate.h"

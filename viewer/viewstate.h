@@ -58,7 +58,8 @@ struct ViewState {
     /// and Str2 keep only the lines the text display can show.
     LineIndex Index1;
     LineIndex Index2;
-    /// The figures of file no. 1 and no. 2 (extents, lengths, time).
+    /// The figures of file no. 1 and no. 2 (extents, lengths, time), gathered
+    /// while the file was read.
     FileFigures Figures1;
     FileFigures Figures2;
 

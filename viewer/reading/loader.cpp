@@ -1,5 +1,6 @@
 #include "loader.h"
 
+#include "contourfigures.h"
 #include "fastreader.h"
 #include "filewrite.h"
 #include "figures.h"
@@ -185,6 +186,8 @@ ReadOutcome readInto(ViewState& s, Dialogs& dialogs, int file, const std::string
         // Its points have no kinds: all draw in the file's colour.
         if (outcome == ReadOutcome::Read || points.X.data() != before)
             kinds.clear();
+        if (outcome == ReadOutcome::Read)
+            (file == 1 ? s.Figures1 : s.Figures2) = contourFigures(points, points.count);
         return stopped ? std::optional<ReadOutcome>() : std::optional<ReadOutcome>(outcome);
     };
     std::optional<ReadOutcome> read;

@@ -1,3 +1,4 @@
+// The view controls: what each button, key, wheel turn and drag changes in the view.
 #include "controls.h"
 
 #include "viewermessages.h"

@@ -1,3 +1,4 @@
+// The view controls: the buttons' steps, their captions, the wheel, the drag and the fit.
 #pragma once
 
 #include "viewstate.h"

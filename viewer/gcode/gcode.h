@@ -12,6 +12,7 @@
 #include "fastreader.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,9 @@ struct ReadSettings {
     /// Kept lines (trimmed, not empty) whose text is held; the others are
     /// found again through the index.
     std::size_t keepText = SIZE_MAX;
+    /// Called, where set, once the threaded read needs the bytes no more
+    /// (before the points are made): the caller may free them then.
+    std::function<void()> bytesRead;
 };
 
 /// The viewer's read of a G-code program already in memory: the lines kept

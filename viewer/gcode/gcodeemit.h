@@ -8,6 +8,7 @@
 #include "figures.h"
 #include "gcodemodal.h"
 #include "gcodenotes.h"
+#include "mappedvector.h"
 
 #include <cstdint>
 #include <vector>
@@ -37,7 +38,7 @@ struct FollowSink {
 /// Counts the points of a part of a program, working out its arcs (kept in
 /// order for putting their points) and noting what is not drawn as written.
 struct CountSink {
-    std::vector<ArcGeometry>& arcs;
+    MappedVector<ArcGeometry>& arcs;
     Notes& notes;
     std::uint64_t points = 0;
     bool tooManyPoints = false;
@@ -113,7 +114,7 @@ struct VectorPoints {
 
 /// Arcs worked out before, taken in order.
 struct StoredArcs {
-    const std::vector<ArcGeometry>& arcs;
+    const MappedVector<ArcGeometry>& arcs;
     std::size_t next = 0;
 
     const ArcGeometry& shape(const ArcWords&, const double*, std::uint32_t) { return arcs[next++]; }

@@ -6,10 +6,13 @@
 //     are scanned (scanning pieces itself while it waits), noting only the
 //     state and the first line each piece starts with;
 //  3. each piece is stepped again from its start state, side by side,
-//     working out its arcs and counting its points;
-//  4. the arrays are made, and each piece is stepped a third time, side by
-//     side, putting its points into their places with its figures, while
-//     the index of the lines is filled in.
+//     working out its arcs and counting its points, and its entries of the
+//     index of the lines are noted;
+//  4. the bytes are given back, the arrays are made (their pages not yet
+//     present), and each piece is stepped a third time, side by side,
+//     putting its points into their places with its figures and then giving
+//     back its blocks and arcs: the arrays' pages become present as the
+//     pieces' memory goes.
 
 #include "gcoderead.h"
 
@@ -42,13 +45,14 @@ struct Piece {
     std::uint64_t kept = 0;
     std::uint64_t firstLine = 0; ///< lines before the piece
     std::uint64_t keptBefore = 0;
-    std::vector<BlockHead> blocks; ///< line: 0-based among the piece's lines
-    std::vector<double> values;    ///< the words' values of the blocks, those given, in the order of Word
+    MappedVector<BlockHead> blocks; ///< line: 0-based among the piece's lines
+    MappedVector<double> values;    ///< the words' values of the blocks, those given, in the order of Word
     Notes scanNotes;               ///< lines 0-based among the piece's lines
     Notes stepNotes;               ///< lines of the file
     bool failed = false;           ///< out of memory
     ModalState start;              ///< the state before the piece's first line
-    std::vector<ArcGeometry> arcs;
+    MappedVector<ArcGeometry> arcs;
+    std::vector<std::uint64_t> starts; ///< the index entries of its lines
     std::uint64_t points = 0;
     std::uint64_t firstPoint = 0;
     bool tooMany = false;
@@ -103,6 +107,17 @@ void stepPiece(const Piece& piece, ModalState& st, std::uint64_t lineBase, Sink&
         if (!step(st, block, sink) && stopAtFailure)
             return;
     }
+}
+
+/// 3. The index entries of a piece's lines: where every kStep-th line starts.
+void indexPiece(std::string_view bytes, LineSplit split, Piece& piece)
+{
+    std::uint64_t number = piece.firstLine;
+    forLines(bytes, split, piece, [&](std::size_t start, std::string_view) {
+        if (number % LineIndex::kStep == 0)
+            piece.starts.push_back(start);
+        ++number;
+    });
 }
 
 /// The pieces of the bytes, cut at line starts.
@@ -210,6 +225,7 @@ private:
                 stepPiece(piece, st, piece.firstLine, sink, true);
                 piece.points = sink.points;
                 piece.tooMany = sink.tooManyPoints;
+                indexPiece(bytes_, split_, piece);
             } catch (const std::bad_alloc&) {
                 piece.failed = true;
             }
@@ -223,26 +239,33 @@ private:
     std::atomic<std::size_t> nextScan_{0}, nextCount_{0};
 };
 
-/// The arrays of n points made, their pages present, side by side.
+/// A vector of n zeros whose pages are given back as they are zeroed, so that
+/// they become present only when the points are put into them.
+template <class T>
+void makeAbsent(std::vector<T>& v, std::size_t n)
+{
+    // Small steps, so that the zeroing stays in the cache.
+    constexpr std::size_t kStepBytes = std::size_t(256) << 10;
+    const std::size_t step = std::max<std::size_t>(1, kStepBytes / sizeof(T));
+    v.reserve(n);
+    std::size_t given = 0;
+    while (v.size() < n) {
+        v.resize(std::min(n, v.size() + step));
+        given = largepages::giveBack(v.data(), given, v.size() * sizeof(T));
+    }
+    largepages::prefer(v);
+}
+
+/// The arrays of n points made, side by side.
 void makePoints(unsigned threads, std::size_t n, ReadResult& r)
 {
-    r.points.X.reserve(n);
-    r.points.Y.reserve(n);
-    r.points.Z.reserve(n);
-    r.pointLines.reserve(n);
-    r.kinds.reserve(n);
-    largepages::prefer(r.points.X);
-    largepages::prefer(r.points.Y);
-    largepages::prefer(r.points.Z);
-    largepages::prefer(r.pointLines);
-    largepages::prefer(r.kinds);
     par::runParallel(threads, 5, [&](std::size_t k) {
         switch (k) {
-        case 0: r.points.X.resize(n); break;
-        case 1: r.points.Y.resize(n); break;
-        case 2: r.points.Z.resize(n); break;
-        case 3: r.pointLines.resize(n); break;
-        default: r.kinds.resize(n); break;
+        case 0: makeAbsent(r.points.X, n); break;
+        case 1: makeAbsent(r.points.Y, n); break;
+        case 2: makeAbsent(r.points.Z, n); break;
+        case 3: makeAbsent(r.pointLines, n); break;
+        default: makeAbsent(r.kinds, n); break;
         }
     });
 }
@@ -260,17 +283,9 @@ void putPiece(Piece& piece, ReadResult& r, bool check, bool withFigures)
     ModalState st = piece.start;
     stepPiece(piece, st, piece.firstLine, sink, true);
     piece.failure = sink.failure;
-}
-
-/// 4. The index entries of a piece's lines: where every kStep-th line starts.
-void indexPiece(std::string_view bytes, LineSplit split, const Piece& piece, std::vector<std::uint64_t>& starts)
-{
-    std::uint64_t number = piece.firstLine;
-    forLines(bytes, split, piece, [&](std::size_t start, std::string_view) {
-        if (number % LineIndex::kStep == 0)
-            starts[number / LineIndex::kStep] = start;
-        ++number;
-    });
+    giveBack(piece.blocks);
+    giveBack(piece.values);
+    giveBack(piece.arcs);
 }
 
 /// The first kept lines' text, from the pieces in order.
@@ -298,19 +313,16 @@ std::size_t pieceCountFor(const ReadSettings& settings, std::size_t size, unsign
 }
 
 /// Stage 4 and the results, once the pieces are counted.
-void putPieces(std::string_view bytes, LineSplit split, std::vector<Piece>& pieces, unsigned threads,
+void putPieces(std::vector<Piece>& pieces, unsigned threads,
                std::uint64_t pointTotal, bool tooMany, bool withFigures, ReadResult& r)
 {
     if (!tooMany)
         makePoints(threads, static_cast<std::size_t>(pointTotal), r);
     const std::uint64_t lines = r.lines.index.lines;
-    r.lines.index.starts.resize(static_cast<std::size_t>((lines + LineIndex::kStep - 1) / LineIndex::kStep));
-    par::runParallel(threads, 2 * pieces.size(), [&](std::size_t k) {
-        if (k >= pieces.size())
-            indexPiece(bytes, split, pieces[k - pieces.size()], r.lines.index.starts);
-        else
-            putPiece(pieces[k], r, tooMany, withFigures);
-    });
+    r.lines.index.starts.reserve(static_cast<std::size_t>((lines + LineIndex::kStep - 1) / LineIndex::kStep));
+    for (const Piece& piece : pieces)
+        r.lines.index.starts.insert(r.lines.index.starts.end(), piece.starts.begin(), piece.starts.end());
+    par::runParallel(threads, pieces.size(), [&](std::size_t k) { putPiece(pieces[k], r, tooMany, withFigures); });
     for (const Piece& piece : pieces) {
         if (piece.failure.failed()) {
             r.failure = piece.failure;
@@ -360,9 +372,10 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
         r.lines.index.lines = lineTotal;
         r.lines.index.size = bytes.size();
         r.lines.count = static_cast<std::int64_t>(keptTotal);
-        putPieces(bytes, split, pieces, threads, pointTotal, tooMany || pointTotal > kMaxPoints, figures != nullptr, r);
-        if (!r.failure.failed())
-            keepFirstLines(bytes, split, pieces, settings.keepText, r.lines.first);
+        keepFirstLines(bytes, split, pieces, settings.keepText, r.lines.first);
+        if (settings.bytesRead)
+            settings.bytesRead();
+        putPieces(pieces, threads, pointTotal, tooMany || pointTotal > kMaxPoints, figures != nullptr, r);
         return finishRead(dialogs, path, r, lines, contour, pointLines, kinds, figures);
     } catch (const std::bad_alloc&) {
         return refuse(dialogs, readmsg::kCannotRead + path + ": " + readmsg::kNoMemory);

@@ -215,6 +215,13 @@ ReadOutcome readInto(ViewState& s, Dialogs& dialogs, int file, const std::string
             // readout finds the others again in the file through the index.
             gcode::ReadSettings settings;
             settings.keepText = kTextLinesShown;
+            // The file's bytes go before the points are made: only their
+            // count is needed after the read.
+            const std::size_t byteCount = bytes.size();
+            settings.bytesRead = [&] {
+                data.reset();
+                whole = std::string();
+            };
             KeptLines kept;
             FileFigures figures;
             read = gcode::readBytes(dialogs, chosen, bytes, options, kept, points, pointLines, kinds, settings,
@@ -223,7 +230,7 @@ ReadOutcome readInto(ViewState& s, Dialogs& dialogs, int file, const std::string
                 lines = std::move(kept.first);
                 lineCount = static_cast<std::int32_t>(std::clamp<std::int64_t>(kept.count, 0, INT32_MAX));
                 index = std::move(kept.index);
-                identifyFile(chosen, bytes.size(), index);
+                identifyFile(chosen, byteCount, index);
                 (file == 1 ? s.Figures1 : s.Figures2) = figures;
             }
         } else {

@@ -44,25 +44,6 @@ void prefer(const void* data, std::size_t bytes)
 #endif
 }
 
-std::size_t giveBack(const void* data, std::size_t from, std::size_t to)
-{
-#if defined(__linux__) && defined(MADV_DONTNEED)
-    const std::uintptr_t page = pageSize();
-    const auto base = reinterpret_cast<std::uintptr_t>(data);
-    const auto first = (base + from + page - 1) / page * page;
-    const auto last = (base + to) / page * page;
-    if (last <= first)
-        return from;
-    if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0)
-        return from;
-    return last - base;
-#else
-    (void)data;
-    (void)to;
-    return from;
-#endif
-}
-
 void prefault(unsigned threads, const std::vector<std::pair<char*, std::size_t>>& areas)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)

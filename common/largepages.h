@@ -17,13 +17,6 @@ void prefer(const void* data, std::size_t bytes);
 /// `threads` threads, where the system can; otherwise the first writes do it.
 void prefault(unsigned threads, const std::vector<std::pair<char*, std::size_t>>& areas);
 
-/// Gives the whole pages of [data + from, data + to) back to the system: they
-/// read as zeros afterwards, and are present again only once written. Only
-/// for memory of the process's own, zeros or no longer read. Returns the
-/// offset up to which pages were given back (from, when none was), where
-/// the next call for the same area may start.
-std::size_t giveBack(const void* data, std::size_t from, std::size_t to);
-
 /// prefer() for the room of a vector.
 template <typename T>
 void prefer(const std::vector<T>& v)

@@ -8,7 +8,6 @@
 #include "figures.h"
 #include "gcodemodal.h"
 #include "gcodenotes.h"
-#include "mappedvector.h"
 
 #include <cstdint>
 #include <vector>
@@ -35,10 +34,9 @@ struct FollowSink {
     bool tooMany(std::uint32_t) { return false; }
 };
 
-/// Counts the points of a part of a program, working out its arcs (kept in
-/// order for putting their points) and noting what is not drawn as written.
+/// Counts the points of a part of a program, working out its arcs and noting
+/// what is not drawn as written.
 struct CountSink {
-    MappedVector<ArcGeometry>& arcs;
     Notes& notes;
     std::uint64_t points = 0;
     bool tooManyPoints = false;
@@ -50,8 +48,7 @@ struct CountSink {
     }
     bool arc(const ArcWords& w, const double* to, double, std::uint32_t line)
     {
-        arcs.push_back(shapeArc(w, to));
-        const ArcGeometry& g = arcs.back();
+        const ArcGeometry g = shapeArc(w, to);
         if (g.bad)
             notes.meet(Unknown::BadArcs, line);
         tooManyPoints = tooManyPoints || g.shape == ArcShape::TooManyPoints;
@@ -110,15 +107,6 @@ struct VectorPoints {
         kinds.push_back(kind);
         return true;
     }
-};
-
-/// Arcs worked out before, taken in order.
-struct StoredArcs {
-    const MappedVector<ArcGeometry>& arcs;
-    std::size_t next = 0;
-
-    const ArcGeometry& shape(const ArcWords&, const double*, std::uint32_t) { return arcs[next++]; }
-    void note(Unknown, std::uint32_t) {}
 };
 
 /// Arcs worked out as they come, noted as CountSink notes them.

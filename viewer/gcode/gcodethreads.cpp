@@ -6,13 +6,13 @@
 //     are scanned (scanning pieces itself while it waits), noting only the
 //     state and the first line each piece starts with;
 //  3. each piece is stepped again from its start state, side by side,
-//     working out its arcs and counting its points, and its entries of the
-//     index of the lines are noted;
-//  4. the bytes are given back, the arrays are made (their pages not yet
-//     present), and each piece is stepped a third time, side by side,
-//     putting its points into their places with its figures and then giving
-//     back its blocks and arcs: the arrays' pages become present as the
-//     pieces' memory goes.
+//     counting its points (its arcs worked out, not kept), its blocks then
+//     held in rooms of their size, and its entries of the index of the
+//     lines noted;
+//  4. the bytes and the memory freed meanwhile are given back, the arrays
+//     are made, and each piece is stepped a third time, side by side,
+//     working out its arcs again and putting its points into their places
+//     with its figures.
 
 #include "gcoderead.h"
 
@@ -24,6 +24,10 @@
 #include <atomic>
 #include <bit>
 #include <new>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace gcode {
 
@@ -45,13 +49,12 @@ struct Piece {
     std::uint64_t kept = 0;
     std::uint64_t firstLine = 0; ///< lines before the piece
     std::uint64_t keptBefore = 0;
-    MappedVector<BlockHead> blocks; ///< line: 0-based among the piece's lines
-    MappedVector<double> values;    ///< the words' values of the blocks, those given, in the order of Word
+    std::vector<BlockHead> blocks; ///< line: 0-based among the piece's lines
+    std::vector<double> values;    ///< the words' values of the blocks, those given, in the order of Word
     Notes scanNotes;               ///< lines 0-based among the piece's lines
     Notes stepNotes;               ///< lines of the file
     bool failed = false;           ///< out of memory
     ModalState start;              ///< the state before the piece's first line
-    MappedVector<ArcGeometry> arcs;
     std::vector<std::uint64_t> starts; ///< the index entries of its lines
     std::uint64_t points = 0;
     std::uint64_t firstPoint = 0;
@@ -118,6 +121,14 @@ void indexPiece(std::string_view bytes, LineSplit split, Piece& piece)
             piece.starts.push_back(start);
         ++number;
     });
+}
+
+/// 3. A piece's blocks and values moved into rooms of their size: the spare
+/// room of their growing goes before the arrays are made.
+void fitPiece(Piece& piece)
+{
+    piece.blocks.shrink_to_fit();
+    piece.values.shrink_to_fit();
 }
 
 /// The pieces of the bytes, cut at line starts.
@@ -221,10 +232,11 @@ private:
                 continue;
             try {
                 ModalState st = piece.start;
-                CountSink sink{piece.arcs, piece.stepNotes};
+                CountSink sink{piece.stepNotes};
                 stepPiece(piece, st, piece.firstLine, sink, true);
                 piece.points = sink.points;
                 piece.tooMany = sink.tooManyPoints;
+                fitPiece(piece);
                 indexPiece(bytes_, split_, piece);
             } catch (const std::bad_alloc&) {
                 piece.failed = true;
@@ -239,33 +251,35 @@ private:
     std::atomic<std::size_t> nextScan_{0}, nextCount_{0};
 };
 
-/// A vector of n zeros whose pages are given back as they are zeroed, so that
-/// they become present only when the points are put into them.
-template <class T>
-void makeAbsent(std::vector<T>& v, std::size_t n)
+/// The memory freed so far given back to the system, where the heap can: so
+/// that what the pieces grew through is not held beside the arrays.
+void giveBackFreed()
 {
-    // Small steps, so that the zeroing stays in the cache.
-    constexpr std::size_t kStepBytes = std::size_t(256) << 10;
-    const std::size_t step = std::max<std::size_t>(1, kStepBytes / sizeof(T));
-    v.reserve(n);
-    std::size_t given = 0;
-    while (v.size() < n) {
-        v.resize(std::min(n, v.size() + step));
-        given = largepages::giveBack(v.data(), given, v.size() * sizeof(T));
-    }
-    largepages::prefer(v);
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
 }
 
-/// The arrays of n points made, side by side.
+/// The arrays of n points made, their pages present, side by side.
 void makePoints(unsigned threads, std::size_t n, ReadResult& r)
 {
+    r.points.X.reserve(n);
+    r.points.Y.reserve(n);
+    r.points.Z.reserve(n);
+    r.pointLines.reserve(n);
+    r.kinds.reserve(n);
+    largepages::prefer(r.points.X);
+    largepages::prefer(r.points.Y);
+    largepages::prefer(r.points.Z);
+    largepages::prefer(r.pointLines);
+    largepages::prefer(r.kinds);
     par::runParallel(threads, 5, [&](std::size_t k) {
         switch (k) {
-        case 0: makeAbsent(r.points.X, n); break;
-        case 1: makeAbsent(r.points.Y, n); break;
-        case 2: makeAbsent(r.points.Z, n); break;
-        case 3: makeAbsent(r.pointLines, n); break;
-        default: makeAbsent(r.kinds, n); break;
+        case 0: r.points.X.resize(n); break;
+        case 1: r.points.Y.resize(n); break;
+        case 2: r.points.Z.resize(n); break;
+        case 3: r.pointLines.resize(n); break;
+        default: r.kinds.resize(n); break;
         }
     });
 }
@@ -278,14 +292,13 @@ void putPiece(Piece& piece, ReadResult& r, bool check, bool withFigures)
         out = ArrayPoints{r.points.X.data(), r.points.Y.data(), r.points.Z.data(), r.pointLines.data(),
                           r.kinds.data(), 0};
     out.at = piece.firstPoint;
-    StoredArcs arcs{piece.arcs};
-    EmitSink<ArrayPoints, StoredArcs> sink{out, arcs, withFigures ? &piece.figures : nullptr, Failure()};
+    // What is not drawn as written was noted when the piece was counted.
+    Notes again;
+    FreshArcs arcs{again};
+    EmitSink<ArrayPoints, FreshArcs> sink{out, arcs, withFigures ? &piece.figures : nullptr, Failure()};
     ModalState st = piece.start;
     stepPiece(piece, st, piece.firstLine, sink, true);
     piece.failure = sink.failure;
-    giveBack(piece.blocks);
-    giveBack(piece.values);
-    giveBack(piece.arcs);
 }
 
 /// The first kept lines' text, from the pieces in order.
@@ -375,7 +388,10 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
         keepFirstLines(bytes, split, pieces, settings.keepText, r.lines.first);
         if (settings.bytesRead)
             settings.bytesRead();
+        giveBackFreed();
         putPieces(pieces, threads, pointTotal, tooMany || pointTotal > kMaxPoints, figures != nullptr, r);
+        std::vector<Piece>().swap(pieces);
+        giveBackFreed();
         return finishRead(dialogs, path, r, lines, contour, pointLines, kinds, figures);
     } catch (const std::bad_alloc&) {
         return refuse(dialogs, readmsg::kCannotRead + path + ": " + readmsg::kNoMemory);

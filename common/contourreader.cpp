@@ -1,6 +1,7 @@
 #include "contourreader.h"
 
 #include "coordinatetext.h"
+#include "linesplit.h"
 #include "filewrite.h"
 #include "kdob.h"
 #include "readermessages.h"
@@ -75,48 +76,25 @@ ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::str
     // a single CR LF but with LF (a Unix text file) is split at LF instead, in
     // the same way. Lines are kept trimmed and without the empty ones, each
     // with its number in the file.
-    const bool crlf = bytes.find("\r\n") != std::string_view::npos;
-    const char separator = crlf ? '\r' : '\n';
-    const std::size_t separatorLength = crlf ? 2 : 1;
     TextLines kept;
     kept.reserve(0, bytes.size());
     std::vector<std::uint32_t> keptLineNumbers;
     std::int64_t lineCount = 0;
     std::int64_t emptyCount = 0;
-    std::size_t pos = 0;
-    for (;;) {
-        std::size_t end = pos;
-        bool found = false;
-        while (end < bytes.size()) {
-            const void* hit = std::memchr(bytes.data() + end, separator, bytes.size() - end);
-            if (!hit) {
-                end = bytes.size();
-                break;
-            }
-            end = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
-            if (!crlf || (end + 1 < bytes.size() && bytes[end + 1] == '\n')) {
-                found = true;
-                break;
-            }
-            ++end;
-        }
-        if (!found)
-            end = bytes.size();
+    LineCursor cursor(bytes, LineSplit::of(bytes));
+    for (std::string_view text; cursor.next(text);) {
         ++lineCount;
         if (lineCount > options.maxLines) {
             refuse(dialogs, readmsg::kTooManyLines1 + std::to_string(options.maxLines) + readmsg::kTooManyLines2 + path);
             return ReadOutcome::Refused;
         }
-        const std::string_view line = trimSpaces(bytes.substr(pos, end - pos));
+        const std::string_view line = trimSpaces(text);
         if (line.empty()) {
             ++emptyCount;
         } else {
             kept.push_back(line);
             keptLineNumbers.push_back(static_cast<std::uint32_t>(lineCount));
         }
-        if (!found)
-            break;
-        pos = end + separatorLength;
     }
 
     if (kept.empty()) {

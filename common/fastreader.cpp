@@ -2,22 +2,21 @@
 
 #include "filewrite.h"
 #include "kdob.h"
+#include "largepages.h"
+#include "linesplit.h"
+#include "parallel.h"
 #include "coordinatetext.h"
 #include "readermessages.h"
 #include "rounding.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <bitset>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
 #include <new>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -256,43 +255,26 @@ void trimInto(const char* base, std::uint64_t baseOffset, std::size_t from, std:
     line.safe = base + to;
 }
 
-/// Finds the end of the line starting at from in [from, n): the position of
-/// its terminator's LF, or n. The line's text ends before it (and before the
-/// CR of a CR LF).
-inline std::size_t findEnd(const char* b, std::size_t from, std::size_t n, bool crlf)
-{
-    std::size_t at = from;
-    for (;;) {
-        const void* hit = std::memchr(b + at, '\n', n - at);
-        if (!hit)
-            return n;
-        const std::size_t t = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
-        if (!crlf || (t > from && b[t - 1] == '\r'))
-            return t;
-        at = t + 1;
-    }
-}
-
 /// The lines of bytes in memory, from a line start on.
 class MemoryCursor {
 public:
     MemoryCursor(std::string_view bytes, bool crlf, std::uint64_t start)
-        : b_(bytes.data()), n_(bytes.size()), crlf_(crlf), pos_(start)
+        : b_(bytes.data()), n_(bytes.size()), split_{crlf}, pos_(start)
     {
     }
     bool next(Line& line)
     {
         if (done_)
             return false;
-        const std::size_t t = findEnd(b_, pos_, n_, crlf_);
-        if (t == n_) {
+        const std::size_t t = split_.lineEnd(std::string_view(b_, n_), pos_);
+        if (t == std::string_view::npos) {
             trimInto(b_, 0, pos_, n_, pos_, line);
             done_ = true;
             return true;
         }
-        trimInto(b_, 0, pos_, crlf_ ? t - 1 : t, pos_, line);
+        trimInto(b_, 0, pos_, t, pos_, line);
         line.safe = b_ + n_;
-        pos_ = t + 1;
+        pos_ = t + split_.endLength();
         return true;
     }
     int error() const { return 0; }
@@ -300,7 +282,7 @@ public:
 private:
     const char* b_;
     std::size_t n_;
-    bool crlf_;
+    LineSplit split_;
     std::size_t pos_;
     bool done_ = false;
 };
@@ -339,11 +321,11 @@ public:
             return false;
         for (;;) {
             const std::size_t rel = static_cast<std::size_t>(pos_ - bufOff_);
-            const std::size_t t = findEnd(buf_.data(), rel, bufLen_, crlf_);
-            if (t < bufLen_) {
-                trimInto(buf_.data(), bufOff_, rel, crlf_ ? t - 1 : t, pos_, line);
+            const std::size_t t = LineSplit{crlf_}.lineEnd(std::string_view(buf_.data(), bufLen_), rel);
+            if (t != std::string_view::npos) {
+                trimInto(buf_.data(), bufOff_, rel, t, pos_, line);
                 line.safe = buf_.data() + bufLen_;
-                pos_ = bufOff_ + t + 1;
+                pos_ = bufOff_ + t + LineSplit{crlf_}.endLength();
                 return true;
             }
             if (bufOff_ + bufLen_ >= size_) {
@@ -685,68 +667,6 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
     }
 }
 
-/// Runs task(k) for k = 0 to count - 1 on up to threads threads, the calling
-/// one among them.
-template <class Task>
-void runParallel(unsigned threads, std::size_t count, const Task& task)
-{
-    if (count == 0)
-        return;
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (;;) {
-            const std::size_t k = next.fetch_add(1);
-            if (k >= count)
-                return;
-            task(k);
-        }
-    };
-    std::vector<std::thread> pool;
-    const unsigned extra = static_cast<unsigned>(std::min<std::size_t>(threads, count)) - 1;
-    for (unsigned t = 0; t < extra; ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::exception&) {
-            break; // fewer threads do the same work
-        }
-    }
-    work();
-    for (std::thread& t : pool)
-        t.join();
-}
-
-/// Makes the pages of the areas present, in pieces across the threads (where
-/// the system can; otherwise the first writes do it).
-void prefault(unsigned threads, const std::vector<std::pair<char*, std::size_t>>& areas)
-{
-#if defined(MADV_POPULATE_WRITE)
-    constexpr std::size_t kPiece = 4 << 20;
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::vector<std::pair<char*, std::size_t>> pieces;
-    for (const auto& [start, length] : areas) {
-        // Whole pages inside the area only.
-        const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
-        const auto last = (reinterpret_cast<std::uintptr_t>(start) + length) / page * page;
-        for (std::uintptr_t p = first; p < last; p += kPiece)
-            pieces.emplace_back(reinterpret_cast<char*>(p), std::min<std::uintptr_t>(kPiece, last - p));
-    }
-#if defined(MADV_HUGEPAGE)
-    // Large pages where the system offers them on request: far fewer faults.
-    for (const auto& [start, length] : areas) {
-        const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
-        const auto last = (reinterpret_cast<std::uintptr_t>(start) + length) / page * page;
-        if (last > first)
-            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-#endif
-    runParallel(threads, pieces.size(),
-                [&](std::size_t k) { ::madvise(pieces[k].first, pieces[k].second, MADV_POPULATE_WRITE); });
-#else
-    (void)threads;
-    (void)areas;
-#endif
-}
-
 /// The input seen by the two passes: bytes in memory or a file.
 struct MemorySource {
     std::string_view bytes;
@@ -846,7 +766,7 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
         return ReadOutcome::Refused;
     };
 
-    unsigned threads = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = par::threadsFor(settings.threads);
     std::size_t chunkCount;
     if (settings.pieceBytes > 0) {
         chunkCount = static_cast<std::size_t>((size + settings.pieceBytes - 1) / settings.pieceBytes);
@@ -872,7 +792,7 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
         chunks[k].endsFrom = a == 0 ? 0 : a - 1;
         chunks[k].endsTo = b - 1;
     }
-    runParallel(threads, chunkCount, [&](std::size_t k) {
+    par::runParallel(threads, chunkCount, [&](std::size_t k) {
         try {
             src.countChunk(chunks[k]);
         } catch (const std::bad_alloc&) {
@@ -918,7 +838,7 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
                 areas.emplace_back(reinterpret_cast<char*>(a), n * sizeof(double));
             if (pointLines)
                 areas.emplace_back(reinterpret_cast<char*>(numbers.data()), n * sizeof(std::uint32_t));
-            prefault(threads, areas);
+            largepages::prefault(threads, areas);
         }
         points.resize(n);
         if (pointLines)
@@ -935,7 +855,7 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
                      index.starts.data(),
                      settings.keepText,
                      settings.stopAt};
-    runParallel(threads, chunkCount, [&](std::size_t k) {
+    par::runParallel(threads, chunkCount, [&](std::size_t k) {
         try {
             src.parse(chunks[k], crlf, out);
         } catch (const std::bad_alloc&) {

@@ -5,12 +5,13 @@
 #include "gcode.h"
 #include "viewermessages.h"
 #include "kdob.h"
+#include "linesplit.h"
+#include "parallel.h"
 #include "prorisovka.h"
 #include "readermessages.h"
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 
 #include <climits>
 #include <cstring>
@@ -48,15 +49,12 @@ bool startsAsGcode(const std::string& path, std::uint64_t maxBytes)
     block.resize(got);
     if (got == size)
         return gcode::isGcodeText(block);
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t end = block.find("\r\n", pos);
-        if (end == std::string::npos)
-            return false;
-        if (gcode::isGcodeLine(std::string_view(block).substr(pos, end - pos)))
+    LineCursor cursor(block, LineSplit{true});
+    for (std::string_view line; cursor.next(line) && cursor.ended();) {
+        if (gcode::isGcodeLine(line))
             return true;
-        pos = end + 2;
     }
+    return false;
 }
 
 /// Reads the whole file with several threads side by side (each reads a
@@ -93,17 +91,7 @@ bool readInThreads(const std::string& path, std::unique_ptr<char[]>& data, std::
             }
             good[k] = 1;
         };
-        std::vector<std::thread> pool;
-        for (std::size_t k = 1; k < count; ++k) {
-            try {
-                pool.emplace_back(readRange, k);
-            } catch (const std::exception&) {
-                readRange(k);
-            }
-        }
-        readRange(0);
-        for (std::thread& t : pool)
-            t.join();
+        par::runParallel(static_cast<unsigned>(count), count, readRange);
         struct stat after {};
         ok = std::all_of(good.begin(), good.end(), [](char g) { return g != 0; }) && ::fstat(fd, &after) == 0
              && after.st_size == st.st_size;

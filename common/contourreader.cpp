@@ -1,3 +1,4 @@
+// The straightforward contour reader: lines kept, coordinates converted into points, every message.
 #include "contourreader.h"
 
 #include "coordinatetext.h"

@@ -1,3 +1,4 @@
+// The fast contour reader: two passes over chunks on threads, in memory or straight from the file.
 #include "fastreader.h"
 
 #include "filewrite.h"

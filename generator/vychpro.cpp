@@ -1,3 +1,4 @@
+// VychPro, the computation of the machining program from the corrected contours.
 #include "obrabotka.h"
 
 #include "geometry.h"

@@ -1,3 +1,4 @@
+// A clear line and status 1 in place of Qt's abort when the display does not answer.
 #include "startupguard.h"
 
 #include <QString>

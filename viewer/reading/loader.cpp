@@ -1,3 +1,4 @@
+// zagruzka: reading file no. 1 or 2 into the viewer, as contour or G-code.
 #include "loader.h"
 
 #include "fastreader.h"

@@ -1,3 +1,4 @@
+// The viewer's buttons: captions and what each click does to the view state.
 #include "controls.h"
 
 #include "viewermessages.h"

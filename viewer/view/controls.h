@@ -1,5 +1,7 @@
 #pragma once
 
+// The viewer's twelve buttons and what they change.
+
 #include "viewstate.h"
 
 #include <cstdint>

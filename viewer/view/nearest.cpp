@@ -1,3 +1,4 @@
+// The point nearest to a right-click, and its readout.
 #include "nearest.h"
 
 #include "loader.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Finding the drawn point nearest to the pointer and its readout text.
+
 #include "viewstate.h"
 
 #include <cstdint>

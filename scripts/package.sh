@@ -14,7 +14,8 @@ root_dir=$PWD
 scripts/setup.sh
 
 build=build-package
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRACE_BUILD_TESTS=OFF -DTRACE_BUILD_BENCH=OFF
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRACE_BUILD_TESTS=OFF -DTRACE_BUILD_BENCH=OFF \
+      -DTRACE_WERROR="${TRACE_WERROR:-OFF}"
 cmake --build "$build" --parallel
 rm -f "$build"/tracemachining_*.deb
 (cd "$build" && cpack -G DEB)

@@ -5,8 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <sys/random.h>
@@ -15,10 +21,13 @@
 
 namespace {
 
-/// Name of a temporary file beside the target: short, so that a target name
-/// near the length limit still works.
+/// Name of a temporary file beside the target: ".trace-write-", the
+/// writer's process id, "-", the tag of its machine, "-" and six letters or
+/// digits, as ".trace-write-4711-1f3a9c02-Ab3dE9"; short, so that a target
+/// name near the length limit still works.
 constexpr const char* kTempPrefix = ".trace-write-";
-constexpr const char* kTempPattern = ".trace-write-XXXXXX";
+constexpr std::size_t kTempRandomLength = 6;
+constexpr char kTempLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 /// Writes go out in pieces of at most this size.
 constexpr std::size_t kWriteChunk = std::size_t(1) << 20;
@@ -123,26 +132,162 @@ bool resolveTarget(const std::string& path, Target& t)
     }
 }
 
-/// The refusal of an existing target, or nullopt.
+/// The absolute name of a final target (no link at its end): its folder
+/// with every link, "." and ".." resolved, then its own name; where the
+/// folder is not there, the name made absolute and normalised as text.
+std::string absoluteName(const std::string& finalPath)
+{
+    const std::size_t slash = finalPath.rfind('/');
+    const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+    const bool plainName = !name.empty() && name != "." && name != "..";
+    char real[PATH_MAX] = {};
+    if (::realpath(plainName ? folderOf(finalPath).c_str() : finalPath.c_str(), real) != nullptr) {
+        const std::string folder = real;
+        if (!plainName)
+            return folder;
+        return folder == "/" ? "/" + name : folder + "/" + name;
+    }
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(finalPath, ec);
+    return ec ? std::string() : absolute.lexically_normal().string();
+}
+
+/// Whether two resolved targets are one file: by device and inode where both
+/// exist, by their absolute names where neither does.
+bool sameTarget(const Target& a, const Target& b)
+{
+    if (a.exists && b.exists)
+        return a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino;
+    if (a.exists || b.exists)
+        return false;
+    const std::string name = absoluteName(a.path);
+    return !name.empty() && name == absoluteName(b.path);
+}
+
+/// Whether target t is the file at path as it is now.
+bool isFileAt(const Target& t, const std::string& path)
+{
+    Target other;
+    return !path.empty() && resolveTarget(path, other) && sameTarget(t, other);
+}
+
+/// Whether this user may not write the existing target t, as the shell's
+/// ">" would find it: no write permission (root has it always), or an
+/// immutable file.
+bool writeProtected(const Target& t)
+{
+    return ::faccessat(AT_FDCWD, t.path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
+}
+
+/// The refusal of the target, or nullopt.
 std::optional<std::string> targetRefusal(const Target& t, const WriteOptions& options)
 {
-    if (!t.exists)
-        return std::nullopt;
-    if (S_ISDIR(t.st.st_mode))
+    if (t.exists && S_ISDIR(t.st.st_mode))
         return systemError(EISDIR);
-    if (!S_ISREG(t.st.st_mode))
+    if (t.exists && !S_ISREG(t.st.st_mode))
         return notRegularReason(t.st.st_mode);
-    for (const FileIdentity& input : options.inputs)
-        if (input.device == std::uint64_t(t.st.st_dev) && input.inode == std::uint64_t(t.st.st_ino))
+    for (const FileIdentity& input : options.inputs) {
+        const bool asRead =
+            t.exists && input.device == std::uint64_t(t.st.st_dev) && input.inode == std::uint64_t(t.st.st_ino);
+        if (asRead || isFileAt(t, input.path))
             return readmsg::kSameAsInput + input.path;
+    }
+    for (const KeptFile& kept : options.kept)
+        if (isFileAt(t, kept.path))
+            return kept.sameAs + kept.path;
+    if (t.exists && writeProtected(t))
+        return readmsg::kWriteProtected;
     return std::nullopt;
+}
+
+/// Eight hex digits naming this machine and its process-id space (host
+/// name and pid namespace): a process id means something only there, so
+/// temporary files of writers elsewhere (a shared folder, another container)
+/// are never taken for those of a writer that has ended.
+const std::string& machineTag()
+{
+    static const std::string tag = [] {
+        char host[256] = {};
+        (void)::gethostname(host, sizeof host - 1);
+        char space[64] = {};
+        (void)!::readlink("/proc/self/ns/pid", space, sizeof space - 1);
+        const std::string what = std::string(host) + '\n' + space;
+        std::uint32_t hash = 2166136261u; // FNV-1a
+        for (unsigned char c : what) {
+            hash ^= c;
+            hash *= 16777619u;
+        }
+        char text[9] = {};
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(hash));
+        return std::string(text);
+    }();
+    return tag;
+}
+
+/// ".trace-write-PID-TAG-" of this process.
+std::string tempPrefixOfThisProcess()
+{
+    return kTempPrefix + std::to_string(::getpid()) + "-" + machineTag() + "-";
+}
+
+/// The process id in the name of a temporary file written on this machine,
+/// or 0 for any other name.
+pid_t writerOfTempName(std::string_view name)
+{
+    const std::string_view prefix = kTempPrefix;
+    if (!name.starts_with(prefix))
+        return 0;
+    name.remove_prefix(prefix.size());
+    std::size_t digits = 0;
+    long long pid = 0;
+    while (digits < name.size() && digits < 10 && name[digits] >= '0' && name[digits] <= '9')
+        pid = pid * 10 + (name[digits++] - '0');
+    if (digits == 0 || name[0] == '0' || pid > INT_MAX)
+        return 0;
+    name.remove_prefix(digits);
+    const std::string tail = "-" + machineTag() + "-";
+    if (!name.starts_with(tail))
+        return 0;
+    name.remove_prefix(tail.size());
+    if (name.size() != kTempRandomLength)
+        return 0;
+    for (char c : name)
+        if (std::strchr(kTempLetters, c) == nullptr || c == '\0')
+            return 0;
+    return static_cast<pid_t>(pid);
+}
+
+/// Whether process pid has ended (a process of another user still runs).
+bool processEnded(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+/// Removes from folder the temporary files that writers of this machine left
+/// when they were killed between naming and replacing: regular files named
+/// as ours whose process no longer runs. Files of a running process and all
+/// other files stay; a failure here only leaves the file.
+void removeTempFilesOfEndedWriters(const std::string& folder)
+{
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return;
+    const int dfd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        const pid_t pid = writerOfTempName(e->d_name);
+        if (pid <= 0 || pid == ::getpid() || !processEnded(pid))
+            continue;
+        struct stat st {};
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            (void)::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(d);
 }
 
 /// A name for a temporary file in folder that is free now.
 std::string randomTempName(const std::string& folder)
 {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char random[6] = {};
+    unsigned char random[kTempRandomLength] = {};
     if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
         // Only a missing random source brings us here: time and process are
         // enough, as a taken name is tried again.
@@ -151,9 +296,9 @@ std::string randomTempName(const std::string& folder)
         for (std::size_t k = 0; k < sizeof random; ++k)
             random[k] = static_cast<unsigned char>(seed >> (k * 5));
     }
-    std::string name = folder + "/" + kTempPrefix;
+    std::string name = folder + "/" + tempPrefixOfThisProcess();
     for (unsigned char r : random)
-        name += kLetters[r % (sizeof kLetters - 1)];
+        name += kTempLetters[r % (sizeof kTempLetters - 1)];
     return name;
 }
 
@@ -197,50 +342,74 @@ void syncFolder(const std::string& folder)
     }
 }
 
-bool replaceTarget(const Target& t, std::string_view bytes, std::string& error)
+WriteTestHooks& hooks()
 {
-    const std::string folder = folderOf(t.path);
-    mode_t mode;
-    if (t.exists) {
-        mode = t.st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
+    static WriteTestHooks h;
+    return h;
+}
 
-    // First an unnamed file, named only once it is whole.
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+/// The last moment before the whole temporary file replaces the target.
+void beforeRename(const std::string& temp)
+{
+    if (hooks().beforeRename)
+        hooks().beforeRename(temp);
+}
+
+/// The mode of the new file: the old file's, or 0666 minus the umask.
+mode_t modeOfNewFile(const Target& t)
+{
+    if (t.exists)
+        return t.st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+enum class UnnamedWrite { Done, Failed, Unavailable };
+
+/// Writes an unnamed file in folder, names it once it is whole and renames it
+/// over the target; Unavailable where the system has no such files or no way
+/// to name them (no /proc).
+UnnamedWrite replaceByUnnamedFile(const Target& t, const std::string& folder, mode_t mode, std::string_view bytes,
+                                  std::string& error)
+{
+    if (hooks().namedOnly)
+        return UnnamedWrite::Unavailable;
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return UnnamedWrite::Unavailable;
     std::string temp;
-    if (fd >= 0) {
-        const bool filled = fillTemp(fd, t, mode, bytes);
-        int err = errno;
-        if (filled && nameUnnamedFile(fd, folder, temp)) {
-            if (::close(fd) != 0) {
-                err = errno;
-                ::unlink(temp.c_str());
-                error = systemError(err);
-                return false;
-            }
-            if (::rename(temp.c_str(), t.path.c_str()) != 0) {
-                err = errno;
-                ::unlink(temp.c_str());
-                error = systemError(err);
-                return false;
-            }
-            syncFolder(folder);
-            return true;
-        }
+    const bool filled = fillTemp(fd, t, mode, bytes);
+    int err = errno;
+    if (!filled || !nameUnnamedFile(fd, folder, temp)) {
         ::close(fd);
-        if (!filled) {
-            error = systemError(err);
-            return false;
-        }
-        // No way to name it here (no /proc): write a named one instead.
+        if (filled)
+            return UnnamedWrite::Unavailable;
+        error = systemError(err);
+        return UnnamedWrite::Failed;
     }
+    if (::close(fd) != 0) {
+        err = errno;
+        ::unlink(temp.c_str());
+        error = systemError(err);
+        return UnnamedWrite::Failed;
+    }
+    beforeRename(temp);
+    if (::rename(temp.c_str(), t.path.c_str()) != 0) {
+        err = errno;
+        ::unlink(temp.c_str());
+        error = systemError(err);
+        return UnnamedWrite::Failed;
+    }
+    return UnnamedWrite::Done;
+}
 
-    temp = folder + "/" + kTempPattern;
-    fd = ::mkstemp(temp.data());
+/// Writes a named temporary file in folder and renames it over the target.
+bool replaceByNamedFile(const Target& t, const std::string& folder, mode_t mode, std::string_view bytes,
+                        std::string& error)
+{
+    std::string temp = folder + "/" + tempPrefixOfThisProcess() + std::string(kTempRandomLength, 'X');
+    const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         error = systemError(errno);
         return false;
@@ -251,6 +420,8 @@ bool replaceTarget(const Target& t, std::string_view bytes, std::string& error)
         ok = false;
         err = errno;
     }
+    if (ok)
+        beforeRename(temp);
     if (ok && ::rename(temp.c_str(), t.path.c_str()) != 0) {
         ok = false;
         err = errno;
@@ -260,6 +431,26 @@ bool replaceTarget(const Target& t, std::string_view bytes, std::string& error)
         error = systemError(err);
         return false;
     }
+    return true;
+}
+
+bool replaceTarget(const Target& t, std::string_view bytes, std::string& error)
+{
+    const std::string folder = folderOf(t.path);
+    removeTempFilesOfEndedWriters(folder);
+    const mode_t mode = modeOfNewFile(t);
+    // First an unnamed file, named only once it is whole.
+    switch (replaceByUnnamedFile(t, folder, mode, bytes, error)) {
+    case UnnamedWrite::Done:
+        syncFolder(folder);
+        return true;
+    case UnnamedWrite::Failed:
+        return false;
+    case UnnamedWrite::Unavailable:
+        break;
+    }
+    if (!replaceByNamedFile(t, folder, mode, bytes, error))
+        return false;
     syncFolder(folder);
     return true;
 }
@@ -361,6 +552,12 @@ std::optional<FileIdentity> identifyFile(const std::string& path)
     return FileIdentity{path, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
 }
 
+bool sameFile(const std::string& a, const std::string& b)
+{
+    Target ta, tb;
+    return !a.empty() && !b.empty() && resolveTarget(a, ta) && resolveTarget(b, tb) && sameTarget(ta, tb);
+}
+
 std::optional<std::string> outputRefusal(const std::string& path, const WriteOptions& options)
 {
     if (path == "-" && options.standardOutput)
@@ -407,4 +604,9 @@ ReadStatus readFileUpTo(const std::string& path, std::uint64_t maxBytes, std::st
 {
     const std::uint64_t limit = maxBytes == kNoReadLimit ? maxBytes : maxBytes + 1;
     return readRegular(path, limit, maxBytes, bytes, error);
+}
+
+WriteTestHooks& writeTestHooks()
+{
+    return hooks();
 }

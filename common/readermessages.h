@@ -47,6 +47,8 @@ inline const std::string kNotRegular2 = ", а не обычный файл";
 // An output that is one of the files the same run reads, as the reason:
 // "это тот же файл, что и входной файл /path/inner.txt".
 inline const std::string kSameAsInput = "это тот же файл, что и входной файл ";
+// An output this user may not write, as the shell's ">" refuses it (root may).
+inline const std::string kWriteProtected = "файл защищён от записи";
 // A file larger than the reader takes:
 // "Файл больше 1049591808 байт, программа не может его обработать: /path".
 inline const std::string kTooLarge1 = "Файл больше ";

@@ -1,6 +1,6 @@
 // The parameter file and the key editing of the parameters. A whole file
 // loads to exactly its seven values; saving them and loading again gives the
-// same 58 bytes; a short file takes the values it holds whole and says so.
+// same 58 bytes; a file of any other size takes none of its values and says so.
 // Key edits on the parameter buttons, from any loaded values, leave every
 // edited value within its limits and on the tenths grid, with its caption
 // and the save button's state up to date.
@@ -103,18 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptedDialogs dialogs;
     const ParamLoad load = Загрузить_параметры(path, par, sohr, dialogs);
     FUZZ_CHECK(load != ParamLoad::Missing);
-    // Every value the file holds whole is taken bit for bit, the others stay.
-    if (load == ParamLoad::Loaded || fileSize < kParamFileSize) {
-        for (int i = 0; i < ParObr::kCount; ++i) {
-            const std::size_t offset = 2 + 8 * std::size_t(i);
-            const double expected = offset + 8 <= fileSize ? valueAt(file, offset) : defaults[i];
-            FUZZ_CHECK(bitsOf(par[i]) == bitsOf(expected));
-        }
+    // A whole file is taken bit for bit; of any other, every value stays.
+    for (int i = 0; i < ParObr::kCount; ++i) {
+        const std::size_t offset = 2 + 8 * std::size_t(i);
+        const double expected = fileSize == kParamFileSize ? valueAt(file, offset) : defaults[i];
+        FUZZ_CHECK(bitsOf(par[i]) == bitsOf(expected));
     }
     if (fileSize == kParamFileSize) {
         FUZZ_CHECK(load == ParamLoad::Loaded);
         FUZZ_CHECK(!sohr && dialogs.shown.empty());
-    } else if (fileSize < kParamFileSize) {
+    } else {
         FUZZ_CHECK(load == ParamLoad::Failed);
         FUZZ_CHECK(sohr && dialogs.shown.size() == 1);
     }

@@ -7,11 +7,11 @@
 #include "obrabotka.h"
 #include "parameters.h"
 #include "paramfile.h"
+#include "readermessages.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <system_error>
@@ -122,22 +122,6 @@ public:
     }
 };
 
-/// Whether two names of files to be written name one file, also when
-/// neither exists yet.
-bool sameOutput(const std::string& a, const std::string& b)
-{
-    const auto ia = identifyFile(a);
-    const auto ib = identifyFile(b);
-    if (ia && ib)
-        return ia->device == ib->device && ia->inode == ib->inode;
-    if (ia || ib)
-        return false;
-    std::error_code ea, eb;
-    const auto ca = std::filesystem::weakly_canonical(a, ea);
-    const auto cb = std::filesystem::weakly_canonical(b, eb);
-    return !ea && !eb && ca == cb;
-}
-
 } // namespace
 
 std::optional<double> parseLength(std::string_view text)
@@ -201,6 +185,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     CliDialogs dialogs(msg::kProgramName, err);
     Obrabotka obr;
     obr.standardOutput = &out;
+    obr.exportSameAs = msg::kCliSameAsExport;
 
     // The files to be written are checked before anything is read or
     // written: no device or FIFO, none of the inputs, not one file twice.
@@ -221,7 +206,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             if (const auto refusal = outputRefusal(**output, inputs))
                 return refuse(**output, *refusal);
         }
-        if (a.exportFile && *a.exportFile != "-" && *a.program != "-" && sameOutput(*a.exportFile, *a.program))
+        if (a.exportFile && *a.exportFile != "-" && *a.program != "-" && sameFile(*a.exportFile, *a.program))
             return refuse(*a.program, msg::kCliSameAsExport + *a.exportFile);
     }
 
@@ -235,7 +220,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             dialogs.message(msg::kCliParamsMissing + *a.params, MessageStyle::Plain);
         if (load != ParamLoad::Loaded)
             return kExitRefused;
-        obr.paramFile = identifyFile(*a.params);
+        obr.keep(*a.params, readmsg::kSameAsInput);
     }
     for (int i = 0; i < ParObr::kCount; ++i) {
         if (!a.values[i])

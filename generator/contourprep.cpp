@@ -8,6 +8,7 @@
 #include "kdob.h"
 #include "korvelmessages.h"
 #include "programfile.h"
+#include "readermessages.h"
 
 #include <cmath>
 
@@ -25,8 +26,9 @@ constexpr std::uint64_t kMaxContourBytes = std::uint64_t(kMaxContourLines) * (kM
 constexpr double kExportLift = 60;
 
 /// Asks whether to save the corrected contour and saves it on request.
-/// True when the work step goes on: the answer was No or the file was written.
-bool exportCorrectedContour(Dialogs& dialogs, const Contour& V, const WriteOptions& output)
+/// True when the work step goes on: the answer was No or the file was written
+/// (its name in written).
+bool exportCorrectedContour(Dialogs& dialogs, const Contour& V, const WriteOptions& output, std::string& written)
 {
     if (!dialogs.ask(msg::kExportQuestion, msg::kTitleQuestion))
         return true;
@@ -48,7 +50,7 @@ bool exportCorrectedContour(Dialogs& dialogs, const Contour& V, const WriteOptio
     std::vector<std::string> lines;
     if (!formatProgram(dialogs, X, Y, Z, lines))
         return false;
-    return writeProgramFile(dialogs, lines, output) == WriteOutcome::Written;
+    return writeProgramFile(dialogs, lines, output, &written) == WriteOutcome::Written;
 }
 
 } // namespace
@@ -56,11 +58,17 @@ bool exportCorrectedContour(Dialogs& dialogs, const Contour& V, const WriteOptio
 WriteOptions Obrabotka::writeOptions() const
 {
     WriteOptions o;
-    for (const auto* file : {&fileN, &fileV, &paramFile})
-        if (*file)
-            o.inputs.push_back(**file);
+    o.kept = kept;
     o.standardOutput = standardOutput;
     return o;
+}
+
+void Obrabotka::keep(const std::string& path, const std::string& sameAs)
+{
+    for (const KeptFile& k : kept)
+        if (k.path == path && k.sameAs == sameAs)
+            return;
+    kept.push_back({path, sameAs});
 }
 
 void Obrabotka::ShFno1(Dialogs& dialogs)
@@ -70,7 +78,7 @@ void Obrabotka::ShFno1(Dialogs& dialogs)
     const std::string path = dialogs.chooseFile();
     if (path.empty() || readContourPath(dialogs, path, options, StrN, N) != ReadOutcome::Read)
         return;
-    fileN = identifyFile(path);
+    keep(path, readmsg::kSameAsInput);
 
     double runMax = 0;
     double runMin = 0;
@@ -94,7 +102,7 @@ void Obrabotka::ShFno2(Dialogs& dialogs)
     const std::string path = dialogs.chooseFile();
     if (path.empty() || readContourPath(dialogs, path, options, StrV, V) != ReadOutcome::Read)
         return;
-    fileV = identifyFile(path);
+    keep(path, readmsg::kSameAsInput);
 
     // The limits of the trace are fixed after the scan even when the extremes
     // then refuse the contour.
@@ -115,8 +123,11 @@ void Obrabotka::ShFno2(Dialogs& dialogs)
     }
     VrZmin = V.Z[check.lastMinPoint - 1];
 
-    if (!exportCorrectedContour(dialogs, V, writeOptions()))
+    std::string exported;
+    if (!exportCorrectedContour(dialogs, V, writeOptions(), exported))
         return;
+    if (!exported.empty() && !(exported == "-" && standardOutput))
+        keep(exported, exportSameAs.empty() ? msg::kSameAsExport : exportSameAs);
 
     shFno2Enabled = false;
     vychProEnabled = true;

@@ -168,7 +168,9 @@ void FormObrab::Form_Load()
     editor_.Sost = kSostIncrease;
     editor_.pereborCaption = msg::kIncrease;
     Загрузить_параметры(paramFile_.readPath, obr_.par, editor_.sohrEnabled, *dialogs_);
-    obr_.paramFile = identifyFile(paramFile_.readPath); // no program or export may replace it
+    // No program or export may replace the parameter file, read or saved.
+    obr_.keep(paramFile_.readPath, msg::kSameAsParams);
+    obr_.keep(paramFile_.writePath, msg::kSameAsParams);
     editor_.Обновление_кнопок();
     showState();
 }

@@ -39,8 +39,9 @@ class FormObrab : public QWidget {
 public:
     /// dialogs: the file dialog and message boxes (Qt's own when null).
     /// folder: the program's folder, where the parameter file Sohrp.kzx lives
-    /// while that folder is writable; userFolder: the user's configuration
-    /// folder, which takes the file otherwise (none when empty).
+    /// while that folder is writable and the program is not installed there;
+    /// userFolder: the user's configuration folder, which takes the file
+    /// otherwise (none when empty). See chooseParameterFile.
     explicit FormObrab(Dialogs* dialogs, const QString& folder, const QString& userFolder = {},
                        QWidget* parent = nullptr);
     ~FormObrab() override;

@@ -113,6 +113,11 @@ inline const std::string kCoordinateNotRoundable = " не может быть з
 inline const std::string kTitleWriteFailed = "Ошибка записи файла";
 inline const std::string kWriteFailed = "Не удалось записать файл ";
 inline const std::string kWriteFailedReason = ": ";
+// A program or an export that would replace a file this run has written or
+// the window's parameter file, as the reason after "Не удалось записать файл
+// PATH: ": "это тот же файл, что и файл параметров /opt/korvel/Sohrp.kzx".
+inline const std::string kSameAsExport = "это тот же файл, что и файл преобразованного контура ";
+inline const std::string kSameAsParams = "это тот же файл, что и файл параметров ";
 
 // @@ cross-sections and generator
 // The generator's refusals; each ends the run without a program or a file
@@ -151,11 +156,12 @@ inline const std::string kContactLine = "Вопросы и замечания н
 inline const std::string kLimitMax = "Величина не может быть больше 214748364,7 мм";
 // Caption value of a parameter read from the file that is no finite number.
 inline const std::string kNotANumber = "не число";
-// A parameter file shorter than 58 bytes (plain box):
+// A parameter file of any other size than 58 bytes, shorter or longer (plain
+// box); every value keeps its default:
 // "Файл параметров /opt/korvel/Sohrp.kzx повреждён: в нём 20 байт вместо 58. ..."
-inline const std::string kParamFileShort = "Файл параметров ";
-inline const std::string kParamFileShortMiddle = " повреждён: в нём ";
-inline const std::string kParamFileShortEnd = " байт вместо 58. Недостающие параметры остались по умолчанию.";
+inline const std::string kParamFileDamaged = "Файл параметров ";
+inline const std::string kParamFileDamagedMiddle = " повреждён: в нём ";
+inline const std::string kParamFileDamagedEnd = " байт вместо 58. Параметры остались по умолчанию.";
 // The parameter file cannot be read or written (plain box):
 // "Не удалось прочитать файл параметров /opt/korvel/Sohrp.kzx: Permission denied",
 // "Не удалось сохранить параметры в файл /home/u/.config/korvel/Sohrp.kzx: Read-only file system".

@@ -41,9 +41,16 @@ public:
     std::int16_t Nok = 0;
     std::vector<std::string> StrP;
 
-    // The files this run has read (file no. 1, file no. 2 and the parameter
-    // file), which neither the program nor the export may replace.
-    std::optional<FileIdentity> fileN, fileV, paramFile;
+    /// The files this run has read or written (file no. 1, file no. 2, the
+    /// parameter file, the export), which neither the program nor the export
+    /// may replace: each is looked at as it is at the moment of writing. A
+    /// program may replace the program of an earlier computation.
+    std::vector<KeptFile> kept;
+    /// Adds a file to kept; sameAs starts the reason of a refusal.
+    void keep(const std::string& path, const std::string& sameAs);
+    /// How a refusal names the export written by this run (the window's
+    /// text when empty).
+    std::string exportSameAs;
     /// Where the file name "-" writes the program or the export: standard
     /// output of the command-line mode; the window leaves it null.
     std::ostream* standardOutput = nullptr;

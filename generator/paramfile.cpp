@@ -5,8 +5,11 @@
 #include "korvelmessages.h"
 
 #include <bit>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,13 +47,48 @@ bool folderWritable(const std::string& folder)
     return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
 }
 
+std::string installBinFolder()
+{
+    return KORVEL_INSTALL_BIN;
+}
+
+namespace {
+
+/// The folder with every link, "." and ".." resolved; empty when it is not there.
+std::string realFolder(const std::string& folder)
+{
+    char real[PATH_MAX] = {};
+    return ::realpath(folder.empty() ? "." : folder.c_str(), real) ? std::string(real) : std::string();
+}
+
+} // namespace
+
+bool installedProgramFolder(const std::string& programFolder, const std::string& installBin)
+{
+    const std::string real = realFolder(programFolder);
+    if (real.empty())
+        return false;
+    if (!installBin.empty() && real == realFolder(installBin))
+        return true;
+    const std::filesystem::path bin(real);
+    if (bin.filename() != "bin")
+        return false;
+    struct stat st {};
+    const std::string desktop = (bin.parent_path() / "share/applications/korvel.desktop").string();
+    return ::stat(desktop.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 ParamFileLocation chooseParameterFile(const std::string& programFolder, const std::string& userFolder,
-                                      const std::function<bool(const std::string&)>& writable)
+                                      const std::function<bool(const std::string&)>& writable,
+                                      const std::string& installBin)
 {
     const std::string beside = parameterFilePath(programFolder);
+    const std::string own = parameterFilePath(userFolder);
+    // An installed program's folder belongs to the system, whoever runs it.
+    if (!userFolder.empty() && installedProgramFolder(programFolder, installBin))
+        return {own, own, true};
     if (userFolder.empty() || writable(programFolder))
         return {beside, beside, false};
-    const std::string own = parameterFilePath(userFolder);
     std::error_code ec;
     const bool ownExists = std::filesystem::exists(std::filesystem::path(own), ec);
     // A user file that cannot even be looked for is read, so that its
@@ -82,25 +120,27 @@ ParamLoad Загрузить_параметры(const std::string& path, ParObr&
 
     std::string bytes;
     std::string error;
-    // One byte more than the file's size tells a longer file, which is read
-    // as its first 58 bytes.
+    // One byte more than the file's size tells a longer file.
     if (!readWholeFile(path, bytes, error, kParamFileSize + 1)) {
         dialogs.message(msg::kParamReadFailed + path + msg::kParamFailedReason + error, MessageStyle::Plain);
         return ParamLoad::Failed;
     }
-    // The mark is read and ignored; a value is taken only when the file holds
-    // all of its eight bytes.
-    for (int i = 0; i < ParObr::kCount; ++i) {
-        const std::size_t offset = kMarkSize + kValueSize * static_cast<std::size_t>(i);
-        if (offset + kValueSize > bytes.size())
-            break;
-        par[i] = std::bit_cast<double>(getLittleEndian(bytes, offset, kValueSize));
-    }
-    if (bytes.size() < kParamFileSize) {
-        dialogs.message(msg::kParamFileShort + path + msg::kParamFileShortMiddle + std::to_string(bytes.size())
-                            + msg::kParamFileShortEnd,
+    // A file of another size is no parameter file (a program saved over it,
+    // say): none of its bytes is taken.
+    if (bytes.size() != kParamFileSize) {
+        std::uint64_t size = bytes.size();
+        struct stat st {};
+        if (size > kParamFileSize && ::stat(path.c_str(), &st) == 0 && std::uint64_t(st.st_size) > size)
+            size = std::uint64_t(st.st_size);
+        dialogs.message(msg::kParamFileDamaged + path + msg::kParamFileDamagedMiddle + std::to_string(size)
+                            + msg::kParamFileDamagedEnd,
                         MessageStyle::Plain);
         return ParamLoad::Failed;
+    }
+    // The mark is read and ignored.
+    for (int i = 0; i < ParObr::kCount; ++i) {
+        const std::size_t offset = kMarkSize + kValueSize * static_cast<std::size_t>(i);
+        par[i] = std::bit_cast<double>(getLittleEndian(bytes, offset, kValueSize));
     }
     sohrEnabled = false;
     return ParamLoad::Loaded;

@@ -26,13 +26,27 @@ struct ParamFileLocation {
 /// Whether new files can be created in a folder (access(2) with W_OK|X_OK).
 bool folderWritable(const std::string& folder);
 
-/// Chooses the parameter file of the window. The file beside the program
-/// (programFolder) is used where that folder is writable, or where there is
-/// no user folder; otherwise the file in userFolder (the user's
-/// configuration folder) is written, and read when it exists, with the file
-/// beside the program read as the starting values until it does.
+/// The bin folder of the installation this program was built for
+/// (CMAKE_INSTALL_PREFIX/bin).
+std::string installBinFolder();
+
+/// Whether programFolder is the bin folder of an installed program: the
+/// folder installBin, or a folder named bin whose sibling
+/// share/applications holds korvel.desktop, as every installation of the
+/// program has (a package in /usr, cmake --install into any prefix). Links
+/// and other spellings count as the folder they name.
+bool installedProgramFolder(const std::string& programFolder, const std::string& installBin);
+
+/// Chooses the parameter file of the window. An installed program (see
+/// installedProgramFolder) reads and writes the file in userFolder (the
+/// user's configuration folder) alone, whoever runs it, root included. Any
+/// other copy uses the file beside the program (programFolder) where that
+/// folder is writable, or where there is no user folder; otherwise the file
+/// in userFolder is written, and read when it exists, with the file beside
+/// the program read as the starting values until it does.
 ParamFileLocation chooseParameterFile(const std::string& programFolder, const std::string& userFolder,
-                                      const std::function<bool(const std::string&)>& writable = folderWritable);
+                                      const std::function<bool(const std::string&)>& writable = folderWritable,
+                                      const std::string& installBin = installBinFolder());
 
 /// The 58 bytes of the file: mark 1, then the seven values, little-endian.
 std::string encodeParameters(const ParObr& par);
@@ -44,10 +58,11 @@ enum class ParamLoad {
 };
 
 /// Reads the file at path into par, if it exists; its mark and values are
-/// taken unchecked. A file shorter than 58 bytes is a failure: the values
-/// it holds whole are taken, the others keep what they were. A successful
-/// read disables Sohr; a failure shows "Не удалось прочитать файл параметров
-/// PATH: REASON" in a plain box.
+/// taken unchecked. A file of any other size than 58 bytes is a failure that
+/// takes none of its values ("Файл параметров PATH повреждён: в нём N байт
+/// вместо 58. Параметры остались по умолчанию."). A successful read disables
+/// Sohr; a file that cannot be read shows "Не удалось прочитать файл
+/// параметров PATH: REASON" in a plain box.
 ParamLoad Загрузить_параметры(const std::string& path, ParObr& par, bool& sohrEnabled, Dialogs& dialogs);
 
 /// Replaces the file at path with the current values (creating its folder

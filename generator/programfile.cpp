@@ -97,9 +97,12 @@ bool formatProgram(Dialogs& dialogs, std::vector<double>& X, std::vector<double>
     return true;
 }
 
-WriteOutcome writeProgramFile(Dialogs& dialogs, const std::vector<std::string>& lines, const WriteOptions& output)
+WriteOutcome writeProgramFile(Dialogs& dialogs, const std::vector<std::string>& lines, const WriteOptions& output,
+                              std::string* chosenPath)
 {
     const std::string path = dialogs.chooseFile();
+    if (chosenPath)
+        *chosenPath = path;
     if (path.empty())
         return WriteOutcome::Cancelled;
 

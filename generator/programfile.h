@@ -22,7 +22,7 @@ enum class WriteOutcome { Written, Cancelled, Failed };
 /// Asks for a file name and writes the lines, each followed by CR LF,
 /// replacing an existing file. Cancel writes nothing and shows nothing; a
 /// failed write gets an error box with the reason and the path. A file that is
-/// not a regular file, or one of output.inputs, is refused the same way and
-/// left as it is.
+/// not a regular file, or one of output.inputs or output.kept, is refused the
+/// same way and left as it is. The name chosen goes to chosenPath when given.
 WriteOutcome writeProgramFile(Dialogs& dialogs, const std::vector<std::string>& lines,
-                              const WriteOptions& output = {});
+                              const WriteOptions& output = {}, std::string* chosenPath = nullptr);

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian 12, where it is missing.
+#   scripts/setup.sh [PACKAGE...]   the same, and these packages too (as scripts/package.sh
+#                                    asks for the tools that check the Debian package)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libfuzzer-14-dev libclang-rt-14-dev qt6-base-dev
-          qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core locales)
+          qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core locales
+          "$@")
 # A locale with a decimal comma, for the test that number texts ignore the
 # system's locale (it is skipped where none is installed).
 comma_locale=ru_RU.UTF-8

@@ -2,6 +2,7 @@
 // programs: exit status, the message, and that every file that was there
 // is still there unchanged (apart from what the run was meant to write).
 
+#include "ordinaryuser.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ struct RunResult {
 /// Runs exe with args in folder cwd, without DISPLAY, WAYLAND_DISPLAY and
 /// QT_QPA_PLATFORM; kills it after the timeout rather than hang.
 RunResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                     rlim_t fileSizeLimit)
+                     rlim_t fileSizeLimit, bool asOrdinaryUser = false)
 {
     int outPipe[2], errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
@@ -72,6 +73,8 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
         ::dup2(errPipe[1], 2);
         ::close(outPipe[0]);
         ::close(errPipe[0]);
+        if (asOrdinaryUser && !becomeOrdinaryUser())
+            ::_exit(125);
         if (::chdir(cwd.c_str()) != 0)
             ::_exit(126);
         if (fileSizeLimit != RLIM_INFINITY) {
@@ -159,6 +162,9 @@ struct BadInputCase {
     std::string outPrefix = {};         // the start of standard output
     bool fullDisk = false;              // needs the full file system at {d}/full
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    /// Who runs it: anyone, an ordinary user (root gives itself up for
+    /// "nobody"), or root alone (skipped otherwise).
+    enum class User { Any, Ordinary, Root } user = User::Any;
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os)
@@ -172,6 +178,7 @@ const std::string kReadFailed = "Ошибка чтения файла: Не уд
 const std::string kWriteFailed = "Ошибка записи файла: Не удалось записать файл ";
 const std::string kPngFailed = "Ошибка записи файла: Не удалось записать рисунок в файл ";
 const std::string kSameInput = ": это тот же файл, что и входной файл ";
+const std::string kSameExport = ": это тот же файл, что и файл преобразованного контура (--export) ";
 
 class BadInput : public ::testing::TestWithParam<BadInputCase> {
 protected:
@@ -191,6 +198,22 @@ protected:
         dir.write("sub/target.png", "an old picture");
         ASSERT_EQ(::symlink("sub/target.txt", (d + "/program-link").c_str()), 0);
         ASSERT_EQ(::symlink("sub/target.png", (d + "/png-link").c_str()), 0);
+        ASSERT_EQ(::symlink("sub", (d + "/sublink").c_str()), 0);
+        ASSERT_EQ(::symlink("made.txt", (d + "/dangling").c_str()), 0);
+        // Files without write permission, and parameter files of a wrong size.
+        for (const char* name : {"readonly.txt", "readonly.png"}) {
+            dir.write(name, "an old file, kept from writing");
+            ASSERT_EQ(::chmod(dir.file(name).c_str(), 0444), 0);
+        }
+        ASSERT_EQ(::symlink("readonly.txt", (d + "/readonly-link").c_str()), 0);
+        dir.write("long.kzx", std::string(59, '\0'));
+        dir.write("program.kzx", readBytes(kExamples + "/inner.txt"));
+        if (GetParam().user == BadInputCase::User::Root && ::geteuid() != 0)
+            GTEST_SKIP() << "root's case; running as uid " << ::geteuid();
+        // The ordinary user may write into the folder, as into his own.
+        if (GetParam().user == BadInputCase::User::Ordinary) {
+            ASSERT_EQ(::chmod(d.c_str(), 0777), 0);
+        }
         if (GetParam().fullDisk)
             mountFullDisk();
     }
@@ -238,9 +261,13 @@ TEST_P(BadInput, EndsWithItsStatusAndMessageAndChangesNoFile)
     for (const std::string& a : c.args)
         args.push_back(replaceAll(a, "{d}", d));
 
-    const RunResult r = runProgram(c.program == std::string("korvel") ? kKorvel : kSkettan, args, d, c.fileSizeLimit);
+    const RunResult r = runProgram(c.program == std::string("korvel") ? kKorvel : kSkettan, args, d, c.fileSizeLimit,
+                                   c.user == BadInputCase::User::Ordinary);
 
     ASSERT_FALSE(r.timedOut) << "the program hung; standard error: " << r.err;
+    if (c.user == BadInputCase::User::Ordinary && (r.status == 125 || r.status == 127))
+        GTEST_SKIP() << "cannot run the program as uid " << kOrdinaryId << " (status " << r.status
+                     << "; is its folder open to all?)";
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.line.empty()) {
         EXPECT_EQ(r.err, "");
@@ -338,6 +365,55 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"SkettanPngThroughALink", "skettan", {"--png", "{d}/png-link", "{d}/outer.txt"}, 0,
                      "Информация для пользователя.: В первом файле было убрано 1 пустых строчек.",
                      {"/sub/target.png"}},
+        // The program and the export naming one new file: refused before anything is written.
+        BadInputCase{"KorvelExportAndProgramOneNewFileWithADot", "korvel",
+                     korvelRun({"--export", "./new.txt", "--program", "new.txt"}), 1,
+                     kWriteFailed + "new.txt" + kSameExport + "./new.txt"},
+        BadInputCase{"KorvelExportAndProgramOneNewFileAbsoluteAndRelative", "korvel",
+                     korvelRun({"--export", "{d}/new.txt", "--program", "new.txt"}), 1,
+                     kWriteFailed + "new.txt" + kSameExport + "{d}/new.txt"},
+        BadInputCase{"KorvelExportADanglingLinkProgramItsTarget", "korvel",
+                     korvelRun({"--export", "dangling", "--program", "{d}/made.txt"}), 1,
+                     kWriteFailed + "{d}/made.txt" + kSameExport + "dangling"},
+        BadInputCase{"KorvelExportAndProgramOneNewFileThroughAFolderLink", "korvel",
+                     korvelRun({"--export", "sublink/new.txt", "--program", "sub/../sub/new.txt"}), 1,
+                     kWriteFailed + "sub/../sub/new.txt" + kSameExport + "sublink/new.txt"},
+        BadInputCase{"KorvelExportAndProgramTwoNewFiles", "korvel",
+                     korvelRun({"--export", "./export.txt", "--program", "sub/new.txt"}), 0,
+                     "Информация для пользователя.: Количество экстремумов во внутреннем контуре - 1. Кол-во пар "
+                     "точек с одинаковой координатой по X - 0.",
+                     {"/export.txt", "/sub/new.txt"}, "Программа обработки записана в файл sub/new.txt"},
+        // A parameter file of any other size than 58 bytes.
+        BadInputCase{"KorvelParamsOneByteLonger", "korvel",
+                     korvelRun({"--program", "{d}/new.txt", "--params", "{d}/long.kzx"}), 1,
+                     "Korvel: Файл параметров {d}/long.kzx повреждён: в нём 59 байт вместо 58. Параметры остались по "
+                     "умолчанию."},
+        BadInputCase{"KorvelParamsAContourFile", "korvel",
+                     korvelRun({"--program", "{d}/new.txt", "--params", "program.kzx"}), 1,
+                     "Korvel: Файл параметров program.kzx повреждён: в нём "
+                         + std::to_string(readBytes(kExamples + "/inner.txt").size())
+                         + " байт вместо 58. Параметры остались по умолчанию."},
+        // Files without write permission: refused for an ordinary user, replaced by root.
+        BadInputCase{"KorvelProgramReadOnlyForAnOrdinaryUser", "korvel", korvelRun({"--program", "{d}/readonly.txt"}),
+                     1, kWriteFailed + "{d}/readonly.txt: файл защищён от записи", {}, "", false, RLIM_INFINITY,
+                     BadInputCase::User::Ordinary},
+        BadInputCase{"KorvelExportReadOnlyThroughALinkForAnOrdinaryUser", "korvel",
+                     korvelRun({"--export", "readonly-link", "--program", "{d}/new.txt"}), 1,
+                     kWriteFailed + "readonly-link: файл защищён от записи", {}, "", false, RLIM_INFINITY,
+                     BadInputCase::User::Ordinary},
+        BadInputCase{"KorvelProgramNewFileForAnOrdinaryUser", "korvel", korvelRun({"--program", "{d}/new.txt"}), 0,
+                     "Информация для пользователя.: Количество экстремумов во внутреннем контуре - 1. Кол-во пар "
+                     "точек с одинаковой координатой по X - 0.", {"/new.txt"}, "Программа обработки записана в файл {d}/new.txt", false, RLIM_INFINITY,
+                     BadInputCase::User::Ordinary},
+        BadInputCase{"SkettanPngReadOnlyForAnOrdinaryUser", "skettan", {"--png", "{d}/readonly.png", "{d}/outer.txt"},
+                     1, kPngFailed + "{d}/readonly.png: файл защищён от записи", {}, "", false, RLIM_INFINITY,
+                     BadInputCase::User::Ordinary},
+        BadInputCase{"KorvelProgramReadOnlyReplacedByRoot", "korvel", korvelRun({"--program", "{d}/readonly.txt"}), 0,
+                     "Информация для пользователя.: Количество экстремумов во внутреннем контуре - 1. Кол-во пар "
+                     "точек с одинаковой координатой по X - 0.", {"/readonly.txt"}, "Программа обработки записана в файл {d}/readonly.txt", false,
+                     RLIM_INFINITY, BadInputCase::User::Root},
+        BadInputCase{"SkettanPngReadOnlyReplacedByRoot", "skettan", {"--png", "{d}/readonly.png", "{d}/outer.txt"}, 0,
+                     "Информация для пользователя.: В первом файле было убрано 1 пустых строчек.", {"/readonly.png"}, "", false, RLIM_INFINITY, BadInputCase::User::Root},
         // Exit statuses and option values.
         BadInputCase{"KorvelErrorsOnTheWayGiveStatusThree", "korvel",
                      {"--outer", "{d}/two.txt", "--inner", "{d}/inner.txt", "--program", "{d}/new.txt"}, 3,

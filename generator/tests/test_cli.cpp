@@ -198,16 +198,63 @@ TEST_F(CommandLine, SingleOptionsOverrideTheParameterFileWhichOverridesTheDefaul
 
 TEST_F(CommandLine, ParameterFileThatCannotBeReadWholeStopsTheRun)
 {
-    const std::string shortFile = dir.file("short.kzx");
-    writeBytes(shortFile, encodeParameters(ParObr{}).substr(0, 30));
-    EXPECT_EQ(run({"--outer", kOuter, "--inner", kInner, "--program", program, "--params", shortFile}), 1);
-    EXPECT_EQ(err.str(), "Korvel: Файл параметров " + shortFile
-                             + " повреждён: в нём 30 байт вместо 58. Недостающие параметры остались по умолчанию.\n");
+    const std::string whole = encodeParameters(ParObr{});
+    for (const std::string& bytes : {whole.substr(0, 30), whole + "x", std::string(76774, 'N')}) {
+        const std::string damaged = dir.file("damaged.kzx");
+        writeBytes(damaged, bytes);
+        EXPECT_EQ(run({"--outer", kOuter, "--inner", kInner, "--program", program, "--params", damaged}), 1);
+        EXPECT_EQ(err.str(), "Korvel: Файл параметров " + damaged + " повреждён: в нём " + std::to_string(bytes.size())
+                                 + " байт вместо 58. Параметры остались по умолчанию.\n");
+        EXPECT_FALSE(fs::exists(program));
+    }
 
     const std::string missing = dir.file("missing.kzx");
     EXPECT_EQ(run({"--outer", kOuter, "--inner", kInner, "--program", program, "--params", missing}), 1);
     EXPECT_EQ(err.str(), "Korvel: Файл параметров не найден: " + missing + "\n");
     EXPECT_FALSE(fs::exists(program));
+}
+
+TEST_F(CommandLine, ProgramAndExportNamingOneNewFileAreRefusedBeforeAnythingIsWritten)
+{
+    const std::string d = dir.path();
+    fs::create_directory(dir.file("sub"));
+    fs::create_directory_symlink("sub", dir.file("sublink"));
+    fs::create_symlink("made.txt", dir.file("dangling"));
+    const struct {
+        const char* name;
+        std::string exportFile, programFile;
+        bool same;
+    } cases[] = {
+        {"a dot before the name", "./new.txt", "new.txt", true},
+        {"absolute against relative", d + "/new.txt", "new.txt", true},
+        {"a dangling link against its target", d + "/dangling", "made.txt", true},
+        {"a folder through a link", "sublink/new.txt", d + "/sub/new.txt", true},
+        {"a way back through ..", "sub/../new.txt", "new.txt", true},
+        {"two files", "export.txt", "new.txt", false},
+        {"the same name in two folders", "sub/new.txt", "new.txt", false},
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(d);
+    for (const auto& c : cases) {
+        const int status = run({"--outer", kOuter, "--inner", kInner, "--export", c.exportFile, "--program", c.programFile});
+        if (c.same) {
+            EXPECT_EQ(status, 1) << c.name;
+            EXPECT_EQ(err.str(), "Ошибка записи файла: Не удалось записать файл " + c.programFile
+                                     + ": это тот же файл, что и файл преобразованного контура (--export) "
+                                     + c.exportFile + "\n")
+                << c.name;
+            EXPECT_EQ(out.str(), "") << c.name;
+            EXPECT_FALSE(fs::exists(dir.file("new.txt"))) << c.name;
+            EXPECT_FALSE(fs::exists(dir.file("made.txt"))) << c.name;
+        } else {
+            EXPECT_EQ(status, 0) << c.name << ": " << err.str();
+            EXPECT_EQ(countLines(readBytes(c.exportFile)), 241u + 2u) << c.name;
+            EXPECT_EQ(readBytes(c.programFile).rfind("N      1 X", 0), 0u) << c.name;
+            fs::remove(c.exportFile);
+            fs::remove(c.programFile);
+        }
+    }
+    fs::current_path(before);
 }
 
 struct UsageCase {

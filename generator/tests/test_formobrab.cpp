@@ -18,9 +18,12 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -66,8 +69,10 @@ private slots:
     void otherKeysChangeNothing();
 
     void firstStartSavesAndTheNextStartLoads();
-    void shortFileAtStartKeepsSohrEnabled();
+    void damagedFileAtStartKeepsTheDefaults_data();
+    void damagedFileAtStartKeepsTheDefaults();
     void readOnlyProgramFolderSavesIntoTheUserFolder();
+    void installedCopySavesIntoTheUserFolderEvenWhereItMayWrite();
     void failedSaveNamesThePathUsed();
 
     void focusFollowsTheWorkSteps();
@@ -77,6 +82,8 @@ private slots:
     void wholeRunFromTheButtonsMatchesTheCommandLine();
     void vyhodAndCloseBoxEndWithoutAQuestion();
     void programOrExportOverAnInputIsRefused();
+    void programOrExportOverAFileOfTheRunAsItIsNow_data();
+    void programOrExportOverAFileOfTheRunAsItIsNow();
 
 private:
     std::unique_ptr<FormObrab> open();
@@ -371,23 +378,53 @@ void TestFormObrab::firstStartSavesAndTheNextStartLoads()
     QVERIFY(dialogs.shown.empty());
 }
 
-void TestFormObrab::shortFileAtStartKeepsSohrEnabled()
+void TestFormObrab::damagedFileAtStartKeepsTheDefaults_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray whole = QByteArray::fromStdString(encodeParameters(ParObr{42, 43, 44, 45, 46, 47, 48}));
+    QByteArray program;
+    for (int j = 1; program.size() < 76774; ++j)
+        program += "N" + QByteArray(7 - QByteArray::number(j).size(), ' ') + QByteArray::number(j) + " X32.5 Y2.124 Z96.91\r\n";
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("two values and a half") << whole.left(20);
+    QTest::newRow("one byte short") << whole.left(57);
+    QTest::newRow("one byte more") << whole + "\n";
+    QTest::newRow("a program saved over it") << program;
+}
+
+void TestFormObrab::damagedFileAtStartKeepsTheDefaults()
+{
+    QFETCH(QByteArray, bytes);
     const std::string path = parameterFilePath(dir->path().toStdString());
     QFile file(q(path));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(encodeParameters(ParObr{42, 43, 44, 45, 46, 47, 48}).substr(0, 20)));
+    file.write(bytes);
     file.close();
 
+    dialogs = ScriptedDialogs();
     window = open();
-    QCOMPARE(b("VotsNah")->caption(), QStringLiteral("Величина отступа в начале следа = 42 мм"));
-    QCOMPARE(b("VotsKon")->caption(), QStringLiteral("Величина отступа в конце следа = 43 мм"));
+    QCOMPARE(b("VotsNah")->caption(), QStringLiteral("Величина отступа в начале следа = 15 мм"));
+    QCOMPARE(b("VotsKon")->caption(), QStringLiteral("Величина отступа в конце следа = 20 мм"));
     QCOMPARE(b("VproNah")->caption(), QStringLiteral("Величина прогиба в начале следа = 2 мм"));
+    QCOMPARE(b("Hpog")->caption(), QStringLiteral("Шаг в программе (max) = 5 мм"));
+    for (int i = 0; i < ParObr::kCount; ++i)
+        QCOMPARE(window->obrabotka().par[i], ParObr{}[i]);
     QVERIFY(b("Sohr")->isEnabled());
-    QCOMPARE(dialogs.shown.size(), std::size_t(1));
-    QCOMPARE(dialogs.shown[0].style, MessageStyle::Plain);
-    QCOMPARE(q(dialogs.shown[0].text), q(msg::kParamFileShort + path + msg::kParamFileShortMiddle + "20"
-                                          + msg::kParamFileShortEnd));
+    const std::vector<ShownMessage> expected = {
+        {"Файл параметров " + path + " повреждён: в нём " + std::to_string(bytes.size())
+             + " байт вместо 58. Параметры остались по умолчанию.",
+         MessageStyle::Plain, ""}};
+    QVERIFY(dialogs.shown == expected);
+
+    // What reaches the screen: the default captions.
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QImage picture = window->grab().toImage();
+    QCOMPARE(picture.deviceIndependentSize().toSize(), QSize(588, 363));
+    QVERIFY(b("VotsNah")->captionFits());
+
+    // Saving puts a whole file in its place.
+    click("Sohr");
+    QCOMPARE(readAll(q(path)), QByteArray::fromStdString(encodeParameters(ParObr{})));
 }
 
 void TestFormObrab::readOnlyProgramFolderSavesIntoTheUserFolder()
@@ -414,6 +451,52 @@ void TestFormObrab::readOnlyProgramFolderSavesIntoTheUserFolder()
     click("Sohr");
     QVERIFY(QFile::exists(dir->filePath("Sohrp.kzx")));
     QCOMPARE(readAll(saved), QByteArray::fromStdString(encodeParameters(ParObr{16, 20, 2, 3, 3, 0.5, 5})));
+}
+
+void TestFormObrab::installedCopySavesIntoTheUserFolderEvenWhereItMayWrite()
+{
+    // An installation: prefix/bin beside prefix/share/applications/korvel.desktop,
+    // with a Sohrp.kzx that someone left beside the executable. The test's
+    // folders are writable, as /usr/bin is for root.
+    QVERIFY(QDir(dir->path()).mkpath("prefix/bin"));
+    QVERIFY(QDir(dir->path()).mkpath("prefix/share/applications"));
+    QFile desktop(dir->filePath("prefix/share/applications/korvel.desktop"));
+    QVERIFY(desktop.open(QIODevice::WriteOnly));
+    desktop.write("[Desktop Entry]\nName=Korvel\n");
+    desktop.close();
+    const QString bin = dir->filePath("prefix/bin");
+    const QString left = bin + "/Sohrp.kzx";
+    QFile leftOver(left);
+    QVERIFY(leftOver.open(QIODevice::WriteOnly));
+    leftOver.write(QByteArray::fromStdString(encodeParameters(ParObr{99, 99, 9, 9, 9, 9, 9})));
+    leftOver.close();
+    const QByteArray leftBytes = readAll(left);
+    const QString user = dir->filePath("home/.config/korvel");
+
+    window = std::make_unique<FormObrab>(&dialogs, bin, user);
+    window->show();
+    QCOMPARE(window->obrabotka().par.StNah, 15.0); // the file beside the executable is not read
+    QTest::keyClick(b("VotsNah"), ' ');
+    click("Sohr");
+    QVERIFY(dialogs.shown.empty());
+    QCOMPARE(readAll(user + "/Sohrp.kzx"), QByteArray::fromStdString(encodeParameters(ParObr{16, 20, 2, 3, 3, 0.5, 5})));
+    QCOMPARE(readAll(left), leftBytes);
+    QCOMPARE(QDir(bin).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Sohrp.kzx"});
+
+    // The next start reads the user's file; a program may not replace it.
+    window = std::make_unique<FormObrab>(&dialogs, bin, user);
+    window->show();
+    QCOMPARE(window->obrabotka().par.StNah, 16.0);
+    QCOMPARE(b("VotsNah")->caption(), QStringLiteral("Величина отступа в начале следа = 16 мм"));
+    dialogs.files = {kOuter, kInner, (user + "/Sohrp.kzx").toStdString()};
+    click("ShFno1");
+    click("ShFno2");
+    click("VychPro");
+    const ShownMessage refused{"Не удалось записать файл " + (user + "/Sohrp.kzx").toStdString()
+                                   + ": это тот же файл, что и файл параметров " + (user + "/Sohrp.kzx").toStdString(),
+                               MessageStyle::Error, "Ошибка записи файла"};
+    QCOMPARE(dialogs.shown.back(), refused);
+    QCOMPARE(readAll(user + "/Sohrp.kzx").size(), 58);
 }
 
 void TestFormObrab::failedSaveNamesThePathUsed()
@@ -631,6 +714,136 @@ void TestFormObrab::programOrExportOverAnInputIsRefused()
     QVERIFY(b("VychPro")->isEnabled());
     QCOMPARE(readAll(inner), innerBytes);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+}
+
+void TestFormObrab::programOrExportOverAFileOfTheRunAsItIsNow_data()
+{
+    // {d} is the program's folder, which holds Sohrp.kzx, the copies of the
+    // two contours and the files written. The files chosen in the dialogs:
+    // export (empty: no export), then each program in turn; the last write
+    // is the one looked at.
+    QTest::addColumn<bool>("paramsAtStart");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("outerReplaced"); // by a rename, after it was read
+    QTest::addColumn<QString>("exportTo");
+    QTest::addColumn<QStringList>("programs");
+    QTest::addColumn<QString>("refusal"); // the reason after "PATH: "; empty: written
+
+    const QString params = QStringLiteral("это тот же файл, что и файл параметров {d}/Sohrp.kzx");
+    const QString exported = QStringLiteral("это тот же файл, что и файл преобразованного контура ");
+    const QString input = QStringLiteral("это тот же файл, что и входной файл {d}/outer.txt");
+    QTest::newRow("saved in this run, no file at the start")
+        << false << true << false << QString() << QStringList{"{d}/Sohrp.kzx"} << params;
+    QTest::newRow("saved in this run over the file read at the start")
+        << true << true << false << QString() << QStringList{"{d}/Sohrp.kzx"} << params;
+    QTest::newRow("saved in this run, another spelling")
+        << true << true << false << QString() << QStringList{"{d}/./Sohrp.kzx"} << params;
+    QTest::newRow("saved in this run, through a link")
+        << true << true << false << QString() << QStringList{"{d}/params-link"} << params;
+    QTest::newRow("read at the start, not saved")
+        << true << false << false << QString() << QStringList{"{d}/Sohrp.kzx"} << params;
+    QTest::newRow("never there: the file the next start reads")
+        << false << false << false << QString() << QStringList{"{d}/Sohrp.kzx"} << params;
+    QTest::newRow("export chosen as the parameter file")
+        << true << true << false << QString("{d}/Sohrp.kzx") << QStringList{} << params;
+    QTest::newRow("file no. 1 saved anew after it was read")
+        << false << false << true << QString() << QStringList{"{d}/outer.txt"} << input;
+    QTest::newRow("export chosen as file no. 1 saved anew")
+        << false << false << true << QString("{d}/./outer.txt") << QStringList{} << input;
+    QTest::newRow("program over the export of this run")
+        << false << false << false << QString("{d}/export.txt") << QStringList{"{d}/./export.txt"}
+        << exported + "{d}/export.txt";
+    QTest::newRow("program over the export, written through a dangling link")
+        << false << false << false << QString("{d}/dangling") << QStringList{"{d}/made.txt"}
+        << exported + "{d}/dangling";
+    QTest::newRow("program over the program of an earlier computation")
+        << true << true << false << QString() << QStringList{"{d}/program.txt", "{d}/./program.txt"} << QString();
+    QTest::newRow("program beside the files of the run")
+        << true << true << true << QString("{d}/export.txt") << QStringList{"{d}/program.txt"} << QString();
+}
+
+void TestFormObrab::programOrExportOverAFileOfTheRunAsItIsNow()
+{
+    QFETCH(bool, paramsAtStart);
+    QFETCH(bool, save);
+    QFETCH(bool, outerReplaced);
+    QFETCH(QString, exportTo);
+    QFETCH(QStringList, programs);
+    QFETCH(QString, refusal);
+    const QString d = dir->path();
+    auto at = [&](QString name) { return name.replace(QStringLiteral("{d}"), d).toStdString(); };
+
+    const QString params = dir->filePath("Sohrp.kzx");
+    if (paramsAtStart) {
+        QFile f(params);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(encodeParameters(ParObr{})));
+    }
+    QCOMPARE(::symlink("Sohrp.kzx", dir->filePath("params-link").toLocal8Bit().constData()), 0);
+    QCOMPARE(::symlink("made.txt", dir->filePath("dangling").toLocal8Bit().constData()), 0);
+    const QString outer = dir->filePath("outer.txt");
+    QVERIFY(QFile::copy(q(kOuter), outer));
+    dialogs = ScriptedDialogs();
+    window = open();
+    if (save) {
+        QTest::keyClick(b("Hobr"), '1'); // saved values differ from the file of the start
+        click("Sohr");
+    }
+    dialogs.files = {outer.toStdString(), kInner};
+    click("ShFno1");
+    if (outerReplaced) {
+        // An editor saves file no. 1 anew: another file takes its name.
+        QVERIFY(QFile::copy(q(kOuter), dir->filePath("saved.txt")));
+        QVERIFY(std::rename(dir->filePath("saved.txt").toLocal8Bit().constData(), outer.toLocal8Bit().constData()) == 0);
+    }
+    if (!exportTo.isEmpty()) {
+        dialogs.files.push_back(at(exportTo));
+        dialogs.answers = {Answer::Yes};
+    }
+    click("ShFno2");
+    for (const QString& p : programs) {
+        QVERIFY(b("VychPro")->isEnabled());
+        dialogs.files = {at(p)};
+        click("VychPro");
+    }
+    const std::string last = programs.isEmpty() ? at(exportTo) : at(programs.back());
+
+    // Every file of the folder as it is before the last write is looked at.
+    auto contents = [&] {
+        std::map<QString, QByteArray> all;
+        for (const QString& name : QDir(d).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            all[name] = readAll(dir->filePath(name));
+        return all;
+    };
+    if (refusal.isEmpty()) {
+        QVERIFY(dialogs.shown.empty() || dialogs.shown.back().style != MessageStyle::Error);
+        QVERIFY(readAll(q(last)).startsWith("N      1 X"));
+        QVERIFY(b("VychPro")->isEnabled());
+        QCOMPARE(readAll(params).size(), 58);
+        return;
+    }
+    const ShownMessage expected{"Не удалось записать файл " + last + ": " + at(refusal), MessageStyle::Error,
+                                "Ошибка записи файла"};
+    QCOMPARE(dialogs.shown.back(), expected);
+    // Nothing was written: the same refusal again leaves every file as it is.
+    const auto before = contents();
+    if (programs.isEmpty()) {
+        QVERIFY(b("ShFno2")->isEnabled());
+        dialogs.files = {kInner, last};
+        dialogs.answers = {Answer::Yes};
+        click("ShFno2");
+        QVERIFY(b("ShFno2")->isEnabled());
+    } else {
+        dialogs.files = {last};
+        click("VychPro");
+    }
+    QCOMPARE(dialogs.shown.back(), expected);
+    QVERIFY(contents() == before);
+    if (save || paramsAtStart)
+        QCOMPARE(readAll(params).size(), 58);
+    else
+        QVERIFY(!QFile::exists(params));
+    QCOMPARE(readAll(outer), readAll(q(kOuter)));
 }
 
 int main(int argc, char* argv[])

@@ -332,13 +332,13 @@ TEST_F(ParamFile, SaveAndLoadGiveTheValuesBackBitForBit)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(ParamFile, MarkIsIgnoredAndLongerFilesAreReadToTheirFirst58Bytes)
+TEST_F(ParamFile, MarkIsIgnored)
 {
     ParObr values{4, 5, 6, 7, 8, 9, 10};
     std::string bytes = encodeParameters(values);
     bytes[0] = '\x7F';
     bytes[1] = '\xFF';
-    writeBytes(path, bytes + "trailing bytes");
+    writeBytes(path, bytes);
 
     ParObr loaded;
     bool sohr = true;
@@ -359,35 +359,39 @@ TEST_F(ParamFile, MissingFileIsNoFailure)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(ParamFile, ShortFileKeepsWhatItHoldsWholeAndSaysItIsDamaged)
+TEST_F(ParamFile, FileOfAnyOtherSizeKeepsEveryDefaultAndSaysItIsDamaged)
 {
-    // The mark, StNah whole and 4 bytes of StKon.
-    writeBytes(path, encodeParameters(ParObr{7.5, 8.5, 9.5, 1, 1, 1, 1}).substr(0, 14));
-    ParObr par;
-    bool sohr = true;
-    EXPECT_EQ(Загрузить_параметры(path, par, sohr, dialogs), ParamLoad::Failed);
-    EXPECT_EQ(par.StNah, 7.5);
-    EXPECT_EQ(par.StKon, 20) << "a value cut short keeps its default";
-    EXPECT_EQ(par.ProNah, 2);
-    EXPECT_EQ(par.SagDir, 5);
-    EXPECT_TRUE(sohr);
-    const std::vector<ShownMessage> expected = {
-        {"Файл параметров " + path + " повреждён: в нём 14 байт вместо 58. Недостающие параметры остались по умолчанию.",
-         MessageStyle::Plain, ""}};
-    EXPECT_EQ(dialogs.shown, expected);
-}
-
-TEST_F(ParamFile, EmptyFileIsShortToo)
-{
-    writeBytes(path, "");
-    ParObr par;
-    bool sohr = true;
-    EXPECT_EQ(Загрузить_параметры(path, par, sohr, dialogs), ParamLoad::Failed);
-    EXPECT_EQ(par.StNah, 15);
-    EXPECT_TRUE(sohr);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text,
-              "Файл параметров " + path + " повреждён: в нём 0 байт вместо 58. Недостающие параметры остались по умолчанию.");
+    const std::string whole = encodeParameters(ParObr{7.5, 8.5, 9.5, 1, 1, 1, 1});
+    std::string program;
+    for (int j = 1; program.size() < 76774; ++j)
+        program += "N" + std::string(7 - std::to_string(j).size(), ' ') + std::to_string(j) + " X32.5 Y2.124 Z96.91\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"the mark alone", whole.substr(0, 2)},
+        {"the mark, StNah and half of StKon", whole.substr(0, 14)},
+        {"one byte short", whole.substr(0, 57)},
+        {"one byte more", whole + "x"},
+        {"the values twice", whole + whole},
+        {"a program saved over it", program},
+    };
+    for (const auto& c : cases) {
+        writeBytes(path, c.bytes);
+        ParObr par;
+        bool sohr = true;
+        dialogs.shown.clear();
+        EXPECT_EQ(Загрузить_параметры(path, par, sohr, dialogs), ParamLoad::Failed) << c.name;
+        for (int i = 0; i < ParObr::kCount; ++i)
+            EXPECT_EQ(par[i], ParObr{}[i]) << c.name << ": value " << i;
+        EXPECT_TRUE(sohr) << c.name;
+        const std::vector<ShownMessage> expected = {
+            {"Файл параметров " + path + " повреждён: в нём " + std::to_string(c.bytes.size())
+                 + " байт вместо 58. Параметры остались по умолчанию.",
+             MessageStyle::Plain, ""}};
+        EXPECT_EQ(dialogs.shown, expected) << c.name;
+    }
 }
 
 TEST_F(ParamFile, UnreadableFileNamesTheFileAndTheSystemsDescription)
@@ -467,6 +471,54 @@ TEST_F(ParamFile, WritableProgramFolderKeepsTheFileBesideTheProgram)
     const ParamFileLocation only = chooseParameterFile(program, "", [](const std::string&) { return false; });
     EXPECT_EQ(only.readPath, parameterFilePath(program));
     EXPECT_EQ(only.writePath, parameterFilePath(program));
+}
+
+TEST_F(ParamFile, InstalledProgramKeepsItsFileInTheUserFolderWhoeverRunsIt)
+{
+    const std::string d = dir.path();
+    for (const char* folder : {"usr/bin", "usr/share/applications", "local/bin", "build/generator", "home/bin",
+                               "opt/libexec", "opt/share/applications", "odd/bin", "odd/share/applications/korvel.desktop"})
+        fs::create_directories(dir.file(folder));
+    writeBytes(dir.file("usr/share/applications/korvel.desktop"), "[Desktop Entry]\n");
+    writeBytes(dir.file("opt/share/applications/korvel.desktop"), "[Desktop Entry]\n");
+    fs::create_directory_symlink("usr/bin", dir.file("usr-bin-link"));
+    const std::string localBin = dir.file("local/bin"); // the build's own install prefix
+    const struct {
+        const char* name;
+        std::string folder;
+        bool installed;
+    } cases[] = {
+        {"a package or cmake --install: bin beside share/applications/korvel.desktop", d + "/usr/bin", true},
+        {"the same folder through a link", d + "/usr-bin-link", true},
+        {"the same folder spelt otherwise", d + "/usr/share/../bin/.", true},
+        {"the install prefix the build was made for", localBin, true},
+        {"a build folder", d + "/build/generator", false},
+        {"a bin folder of the user's own", d + "/home/bin", false},
+        {"beside a desktop entry, but no bin folder", d + "/opt/libexec", false},
+        {"a desktop entry that is a folder", d + "/odd/bin", false},
+        {"a folder that is not there", d + "/gone/bin", false},
+    };
+    const std::string user = dir.file("config/korvel");
+    auto writable = [](const std::string&) { return true; }; // as for root
+    for (const auto& c : cases) {
+        EXPECT_EQ(installedProgramFolder(c.folder, localBin), c.installed) << c.name;
+        writeBytes(parameterFilePath(c.folder), encodeParameters(ParObr{}));
+        const ParamFileLocation place = chooseParameterFile(c.folder, user, writable, localBin);
+        if (c.installed) {
+            // Neither written nor read beside the program, even where a file is there.
+            EXPECT_EQ(place.readPath, parameterFilePath(user)) << c.name;
+            EXPECT_EQ(place.writePath, parameterFilePath(user)) << c.name;
+            EXPECT_TRUE(place.createFolder) << c.name;
+        } else {
+            EXPECT_EQ(place.readPath, parameterFilePath(c.folder)) << c.name;
+            EXPECT_EQ(place.writePath, parameterFilePath(c.folder)) << c.name;
+        }
+        fs::remove(parameterFilePath(c.folder));
+    }
+    // Without a user folder there is nowhere else.
+    EXPECT_EQ(chooseParameterFile(d + "/usr/bin", "", writable, localBin).writePath, parameterFilePath(d + "/usr/bin"));
+    // The folder compiled in is the install prefix's bin.
+    EXPECT_TRUE(installBinFolder().ends_with("/bin")) << installBinFolder();
 }
 
 TEST_F(ParamFile, ReadOnlyProgramFolderUsesTheUserFolder)

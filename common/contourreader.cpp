@@ -6,11 +6,15 @@
 #include "filewrite.h"
 #include "kdob.h"
 #include "readermessages.h"
+#include "readprefix.h"
 
 #include <cerrno>
 #include <new>
 #include <cstring>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -125,6 +129,24 @@ PointsOutcome convertPoints(Dialogs& dialogs, KeptText& kept, bool pointNumbers,
     return PointsOutcome::Read;
 }
 
+/// readFileUpTo, but of a file that its first limit refuses only the part
+/// up to it (neededPrefix): a file refused for a line too long or for too
+/// many lines costs a bounded part of it, not all of it.
+ReadStatus readNeededPart(const std::string& path, const ContourReadOptions& options, std::string& bytes,
+                          std::string& error)
+{
+    struct stat st {};
+    const int fd = openRegularForReading(path, st, error);
+    if (fd < 0)
+        return ReadStatus::Failed;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t needed = size > options.maxBytes ? size : neededPrefix(fd, size, options.maxLines);
+    ::close(fd);
+    if (needed >= size)
+        return readFileUpTo(path, options.maxBytes, bytes, error);
+    return readWholeFile(path, bytes, error, needed) ? ReadStatus::Read : ReadStatus::Failed;
+}
+
 } // namespace
 
 ReadOutcome readContourFile(Dialogs& dialogs, const ContourReadOptions& options, TextLines& lines, Contour& contour)
@@ -141,7 +163,7 @@ ReadOutcome readContourPath(Dialogs& dialogs, const std::string& path, const Con
     std::string bytes;
     std::string error;
     try {
-        switch (readFileUpTo(path, options.maxBytes, bytes, error)) {
+        switch (readNeededPart(path, options, bytes, error)) {
         case ReadStatus::Read:
             break;
         case ReadStatus::TooLarge:
@@ -154,7 +176,7 @@ ReadOutcome readContourPath(Dialogs& dialogs, const std::string& path, const Con
         return readContourBytes(dialogs, path, bytes, options, lines, contour, pointLines);
     } catch (const std::bad_alloc&) {
         // Lines and contour are only replaced at the end of a read.
-        refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + readmsg::kNoMemory);
         return ReadOutcome::Refused;
     }
 }

@@ -8,6 +8,7 @@
 #include "parallel.h"
 #include "coordinatetext.h"
 #include "readermessages.h"
+#include "readprefix.h"
 #include "rounding.h"
 
 #include <algorithm>
@@ -240,7 +241,14 @@ struct Line {
     std::uint64_t offset = 0;   ///< offset of the trimmed text
     std::uint64_t size = 0;     ///< length of the trimmed text
     const char* safe = nullptr; ///< bytes from text up to here may be read (beyond the line too)
+    /// Of an overlong line not held: its first bytes, enough to tell a line of
+    /// G-code (whose reading takes any length) from one that no reading takes.
+    const char* head = nullptr;
+    std::size_t headSize = 0;
 };
+
+/// Bytes of an overlong line read for its head.
+constexpr std::size_t kHeadBytes = 4096;
 
 void trimInto(const char* base, std::uint64_t baseOffset, std::size_t from, std::size_t to, std::uint64_t start,
               Line& line)
@@ -411,6 +419,8 @@ private:
         const std::uint64_t lastInside = last != kNone && last < end ? last : lastBefore;
         line.start = start;
         line.text = nullptr;
+        line.head = nullptr;
+        line.headSize = 0;
         if (first == kNone || first >= end || lastInside == kNone) {
             line.offset = end;
             line.size = 0;
@@ -425,6 +435,14 @@ private:
                 }
                 line.text = scratch_.data();
                 line.safe = line.text + line.size;
+            } else {
+                scratch_.resize(kHeadBytes);
+                if (readAt(fd_, first, scratch_.data(), scratch_.size()) != static_cast<long long>(scratch_.size())) {
+                    error_ = errno ? errno : EIO;
+                    return false;
+                }
+                line.head = scratch_.data();
+                line.headSize = scratch_.size();
             }
         }
         if (!terminated) {
@@ -636,9 +654,14 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
             ++ck.empty;
             continue;
         }
-        if (out.stopAt && (!line.text || out.stopAt(std::string_view(line.text, static_cast<std::size_t>(line.size))))) {
-            ck.stop = true;
-            return;
+        if (out.stopAt) {
+            // An overlong line not held is told by its head.
+            const char* shown = line.text ? line.text : line.head;
+            const std::size_t n = line.text ? static_cast<std::size_t>(line.size) : line.headSize;
+            if (!shown || out.stopAt(std::string_view(shown, n))) {
+                ck.stop = true;
+                return;
+            }
         }
         const std::uint64_t keptIndex = ck.kept++;
         if (ck.text.size() < out.keepText)
@@ -1024,7 +1047,7 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
         return ReadOutcome::Refused;
     }
     auto cannotRead = [&](int err) {
-        refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(err));
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + (err == ENOMEM ? readmsg::kNoMemory : std::strerror(err)));
         return ReadOutcome::Refused;
     };
 
@@ -1148,11 +1171,13 @@ ReadOutcome readContourPathFast(Dialogs& dialogs, const std::string& path, const
     index.modified = modifiedNs(st);
     ReadOutcome outcome;
     try {
-        outcome = readSource(dialogs, path, FileSource{fd, static_cast<std::uint64_t>(st.st_size),
+        // A file that a line too long refuses is read up to that line only.
+        const std::uint64_t needed = neededPrefix(fd, static_cast<std::uint64_t>(st.st_size), options.maxLines);
+        outcome = readSource(dialogs, path, FileSource{fd, needed,
                                                   settings.blockBytes ? std::max<std::size_t>(settings.blockBytes, 2) : kBlock}, options, settings,
                              lines, contour, pointLines, std::move(index));
     } catch (const std::bad_alloc&) {
-        refuse(dialogs, readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + readmsg::kNoMemory);
         outcome = ReadOutcome::Refused;
     }
     ::close(fd);

@@ -4,6 +4,7 @@
 #include "readermessages.h"
 
 #include <algorithm>
+#include <new>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -518,20 +519,25 @@ ReadStatus readRegular(const std::string& path, std::uint64_t limit, std::uint64
     }
 
     std::string data;
-    if (st.st_size > 0)
-        data.reserve(std::size_t(std::min<std::uint64_t>(std::uint64_t(st.st_size), limit)));
-    char chunk[1 << 16];
-    while (data.size() < limit) {
-        const std::size_t want = std::size_t(std::min<std::uint64_t>(sizeof chunk, limit - data.size()));
-        const ssize_t n = ::read(fd, chunk, want);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(systemError(errno));
+    try {
+        if (st.st_size > 0)
+            data.reserve(std::size_t(std::min<std::uint64_t>(std::uint64_t(st.st_size), limit)));
+        char chunk[1 << 16];
+        while (data.size() < limit) {
+            const std::size_t want = std::size_t(std::min<std::uint64_t>(sizeof chunk, limit - data.size()));
+            const ssize_t n = ::read(fd, chunk, want);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return fail(systemError(errno));
+            }
+            if (n == 0)
+                break;
+            data.append(chunk, static_cast<std::size_t>(n));
         }
-        if (n == 0)
-            break;
-        data.append(chunk, static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        // No room for the file's bytes: a refusal like any other.
+        return fail(readmsg::kNoMemory);
     }
     ::close(fd);
     if (data.size() > refuseAbove) {

@@ -18,6 +18,9 @@ inline const std::string kTitleInfo = "Информация для пользо�
 // Files the reader refuses before any point is formed.
 inline const std::string kTitleRefused = "Ошибка чтения файла";
 inline const std::string kCannotRead = "Не удалось прочитать файл ";               // path, ": ", reason
+// The reason when the memory for a file's text or points could not be had:
+// "Не удалось прочитать файл PATH: недостаточно памяти".
+inline const std::string kNoMemory = "недостаточно памяти";
 inline const std::string kEmptyFile = "Файл пуст, в нём нет ни одной строки: ";   // path
 inline const std::string kNoNonEmptyLine = "В файле нет ни одной непустой строки: "; // path
 inline const std::string kNoCoordinates = "В файле нет ни одной строки с координатами X, Y или Z: "; // path

@@ -65,12 +65,18 @@ inline const std::string kReadoutPoint = ", точка ";
 inline const std::string kReadoutLine = ", строка ";
 
 // A file shown that changed on disk and could not be read again: the window
-// keeps its contour and adds to its title the join, the file's prefix and
-// what the read said (or the fallback when it said nothing).
+// keeps its contour and its title begins with the file's prefix and what the
+// read said (or the fallback when it said nothing), then the join and the
+// window's name, so that a title shortened in its middle still names the file:
+// "Файл №2 не перечитан: ... — Рисование непрерывного контура из файла".
 inline const std::string kTitleJoin = " — ";
-inline const std::string kReloadRefused1 = "файл №1 не перечитан: ";
-inline const std::string kReloadRefused2 = "файл №2 не перечитан: ";
+inline const std::string kReloadRefused1 = "Файл №1 не перечитан: ";
+inline const std::string kReloadRefused2 = "Файл №2 не перечитан: ";
 inline const std::string kReloadNoPoint = "файл не удалось прочитать";
+// A file shown as it was read while it still changed (its writer never
+// seemed to finish within the time waited), until it is read complete.
+inline const std::string kUnfinished1 = "Файл №1 менялся во время чтения, показано прочитанное";
+inline const std::string kUnfinished2 = "Файл №2 менялся во время чтения, показано прочитанное";
 
 // The list of the mouse and keyboard actions (F1 and ?).
 inline const std::string kTitleActions = "Управление";

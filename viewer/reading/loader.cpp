@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -103,6 +105,28 @@ bool readInThreads(const std::string& path, std::unique_ptr<char[]>& data, std::
     return ok;
 }
 
+/// The G-code reading's messages, with its out-of-memory refusal in the
+/// words of every other one: "Не удалось прочитать файл PATH: недостаточно
+/// памяти" (it reports the system's text for ENOMEM).
+class MemoryWording : public Dialogs {
+public:
+    MemoryWording(Dialogs& to, const std::string& path)
+        : to_(to)
+        , systemText_(readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM))
+        , text_(readmsg::kCannotRead + path + ": " + readmsg::kNoMemory)
+    {
+    }
+    std::string chooseFile() override { return to_.chooseFile(); }
+    Answer message(const std::string& text, MessageStyle style, const std::string& title) override
+    {
+        return to_.message(text == systemText_ ? text_ : text, style, title);
+    }
+
+private:
+    Dialogs& to_;
+    std::string systemText_, text_;
+};
+
 } // namespace
 
 ContourReadOptions viewerReadOptions(int file)
@@ -115,7 +139,10 @@ ContourReadOptions viewerReadOptions(int file)
     return o;
 }
 
-ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string* path)
+namespace {
+
+/// zagruzka, which may run out of memory on the way.
+ReadOutcome readInto(ViewState& s, Dialogs& dialogs, int file, const std::string& chosen)
 {
     TextLines& lines = file == 1 ? s.Str1 : s.Str2;
     Contour& points = file == 1 ? s.Mas1 : s.Mas2;
@@ -127,20 +154,14 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
     // The point count of the file is carried through the read: on a
     // conversion error it keeps its value, as the window's field does.
     points.count = pointCount;
-    // The file dialog as readContourFile shows it, keeping the name for the
-    // message below.
-    const std::string chosen = path ? *path : dialogs.chooseFile();
-    if (chosen.empty())
-        return ReadOutcome::Cancelled;
-    ++s.Chteniya; // whatever the outcome, the file's arrays may change
     std::vector<std::uint8_t>& kinds = file == 1 ? s.Kind1 : s.Kind2;
     LineIndex& index = file == 1 ? s.Index1 : s.Index2;
     // A contour file or program is read in blocks, never held whole beside
     // the points, and only the lines that the text display can show are kept
     // as text; the others are found again in the file through the index. The
     // read stops, before it has shown or changed anything, at the first line
-    // of G-code (and at a line too long for its blocks): such a file is read
-    // whole below.
+    // of G-code (a line too long for its blocks is told by its head): such a
+    // file is read whole below.
     auto readContour = [&](bool stopAtGcode) {
         KeptLines kept;
         kept.first = std::move(lines);
@@ -186,7 +207,8 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
         }
         if (gcode::isGcodeText(bytes)) {
             const double* before = points.X.data();
-            read = gcode::readBytes(dialogs, chosen, bytes, options, lines, points, pointLines, kinds);
+            MemoryWording worded(dialogs, chosen);
+            read = gcode::readBytes(worded, chosen, bytes, options, lines, points, pointLines, kinds);
             lineCount = static_cast<std::int32_t>(lines.size());
             if (*read == ReadOutcome::Read || points.X.data() != before)
                 index.clear();
@@ -212,6 +234,27 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
         s.Ns = 3;
     }
     return ReadOutcome::Read;
+}
+
+} // namespace
+
+ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string* path)
+{
+    // The file dialog as readContourFile shows it, keeping the name for the
+    // messages.
+    const std::string chosen = path ? *path : dialogs.chooseFile();
+    if (chosen.empty())
+        return ReadOutcome::Cancelled;
+    ++s.Chteniya; // whatever the outcome, the file's arrays may change
+    try {
+        return readInto(s, dialogs, file, chosen);
+    } catch (const std::bad_alloc&) {
+        // Whatever part of the read ran out of memory, the file is refused:
+        // Ns stays as it was, so nothing half-read is drawn.
+        dialogs.message(readmsg::kCannotRead + chosen + ": " + readmsg::kNoMemory, MessageStyle::Error,
+                        readmsg::kTitleRefused);
+        return ReadOutcome::Refused;
+    }
 }
 
 std::string pointLineText(const ViewState& s, int file, std::uint32_t line)

@@ -36,7 +36,11 @@ std::string pointsFile(int n, double y = 0)
     return s;
 }
 
-QString title(const std::string& extra = {}) { return QString::fromStdString(vmsg::kWindowCaption + extra); }
+/// The window's title: the notes on the files first, then its name.
+QString title(const std::string& notes = {})
+{
+    return QString::fromStdString(notes.empty() ? vmsg::kWindowCaption : notes + " — " + vmsg::kWindowCaption);
+}
 
 } // namespace
 
@@ -209,7 +213,7 @@ private slots:
         QVERIFY(!nextReload(1));
         const std::string why = "Произошла ошибка преобразования по координате Y в строке под номером 2";
         QCOMPARE(w_->reloadError(1), why);
-        QCOMPARE(w_->windowTitle(), title(" — файл №1 не перечитан: " + why));
+        QCOMPARE(w_->windowTitle(), title("Файл №1 не перечитан: " + why));
         QVERIFY(w_->state().Mas1.X == before.Mas1.X && w_->state().Mas1.Y == before.Mas1.Y);
         QCOMPARE(w_->state().KolSt1, before.KolSt1);
         QCOMPARE(w_->state().Mas1Count, before.Mas1Count);
@@ -221,14 +225,14 @@ private slots:
         write("one.txt", "N1\r\nN2\r\n");
         QVERIFY(!nextReload(1));
         QCOMPARE(w_->windowTitle(),
-                 title(" — файл №1 не перечитан: В файле нет ни одной строки с координатами X, Y или Z: "
-                       + path("one.txt")));
+                 title("Файл №1 не перечитан: В файле нет ни одной строки с координатами X, Y или Z: " + path("one.txt")));
         QCOMPARE(w_->state().KolSt1, 5);
 
         // Gone, then back again: the folder is still watched.
         QVERIFY(QFile::remove(dir_.filePath("one.txt")));
         QVERIFY(!nextReload(1));
-        QVERIFY(w_->windowTitle().startsWith(title(" — файл №1 не перечитан: ")));
+        QVERIFY(w_->windowTitle().startsWith("Файл №1 не перечитан: "));
+        QVERIFY(w_->windowTitle().endsWith(" — " + title()));
         QCOMPARE(w_->state().KolSt1, 5);
         replace("one.txt", pointsFile(3));
         QVERIFY(nextReload(1));

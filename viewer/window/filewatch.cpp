@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace {
 
@@ -31,33 +30,28 @@ FileWatch::FileWatch(QObject* parent)
     connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &FileWatch::directoryChanged);
 }
 
-FileWatch::Signature FileWatch::signatureOf(const std::string& path)
-{
-    Signature s;
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        return s;
-    s.exists = true;
-    s.device = static_cast<std::uint64_t>(st.st_dev);
-    s.inode = static_cast<std::uint64_t>(st.st_ino);
-    s.size = static_cast<std::uint64_t>(st.st_size);
-    s.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return s;
-}
-
-void FileWatch::watch(int file, const std::string& path)
+void FileWatch::watch(int file, const std::string& path, const FileStamp& read)
 {
     Entry& e = entry(file);
     e.timer->stop();
     e.path = path;
-    e.seen = signatureOf(path);
+    e.seen = read;
     updatePaths();
+    checkSeen(file);
 }
 
-void FileWatch::rearm(int file)
+void FileWatch::rearm(int file, const FileStamp& read)
 {
-    entry(file).seen = signatureOf(entry(file).path);
+    entry(file).seen = read;
     updatePaths();
+    checkSeen(file);
+}
+
+void FileWatch::checkSeen(int file)
+{
+    const Entry& e = entry(file);
+    if (!e.path.empty() && stampOf(e.path) != e.seen)
+        schedule(file);
 }
 
 void FileWatch::updatePaths()
@@ -107,7 +101,7 @@ void FileWatch::directoryChanged(const QString& path)
 {
     for (int file = 1; file <= 2; ++file) {
         Entry& e = entry(file);
-        if (!e.path.empty() && folderOf(e.path) == path && signatureOf(e.path) != e.seen)
+        if (!e.path.empty() && folderOf(e.path) == path && stampOf(e.path) != e.seen)
             schedule(file);
     }
     updatePaths();

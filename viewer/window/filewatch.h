@@ -2,6 +2,8 @@
 
 // FileWatch: when a shown file should be read again.
 
+#include "reload.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 
@@ -28,31 +30,29 @@ public:
     explicit FileWatch(QObject* parent = nullptr);
 
     /// Watches path as file no. 1 or 2 from now on (an empty path: none).
-    void watch(int file, const std::string& path);
+    /// read is the file as it was when its bytes were read: when the file
+    /// no longer is so (it changed while a message box of the read was
+    /// open, say), the change is reported as any later one.
+    void watch(int file, const std::string& path, const FileStamp& read);
     const std::string& path(int file) const { return entry(file).path; }
-    /// After the file was read again: takes its present state as seen and
-    /// watches its path again, which a rename over it has dropped.
-    void rearm(int file);
+    /// After the file was read again (read: as it was then): watches its
+    /// path again, which a rename over it has dropped, and reports a change
+    /// made since.
+    void rearm(int file, const FileStamp& read);
 
 signals:
     void changed(int file);
 
 private:
-    /// What identifies the content of a path without reading it.
-    struct Signature {
-        bool exists = false;
-        std::uint64_t device = 0, inode = 0, size = 0;
-        std::int64_t modifiedNs = 0;
-        bool operator==(const Signature&) const = default;
-    };
     struct Entry {
         std::string path;
-        Signature seen;
+        FileStamp seen;
         QTimer* timer = nullptr;
         QElapsedTimer pendingSince;
     };
 
-    static Signature signatureOf(const std::string& path);
+    /// Reports a change when the file is no longer as it was seen.
+    void checkSeen(int file);
     Entry& entry(int file) { return entries_[static_cast<std::size_t>(file - 1)]; }
     const Entry& entry(int file) const { return entries_[static_cast<std::size_t>(file - 1)]; }
     void schedule(int file);

@@ -11,6 +11,8 @@
 #include "startupguard.h"
 #include "vidrel.h"
 #include "windowstart.h"
+#include "readermessages.h"
+#include "reload.h"
 
 #include "filewrite.h"
 
@@ -21,6 +23,8 @@
 #include <QTimer>
 
 #include <charconv>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <iostream>
 
@@ -122,9 +126,18 @@ int writePng(const CommandLine& cl, Dialogs& dialogs)
 
     ViewState s;
     s.nachalo(kRisWidth, kRisHeight);
-    for (std::size_t k = 0; k < cl.files.size(); ++k)
-        if (zagruzka(s, dialogs, static_cast<int>(k) + 1, &cl.files[k]) != ReadOutcome::Read)
+    // A file still being written is waited for (a little), as the window
+    // waits; one that never settles is drawn as read, and said so.
+    for (std::size_t k = 0; k < cl.files.size(); ++k) {
+        const int file = static_cast<int>(k) + 1;
+        bool unfinished = false;
+        const auto sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        if (zagruzkaSettled(s, dialogs, file, cl.files[k], sleep, unfinished) != ReadOutcome::Read)
             return 1;
+        if (unfinished)
+            dialogs.message(file == 1 ? vmsg::kUnfinished1 : vmsg::kUnfinished2, MessageStyle::Information,
+                            readmsg::kTitleInfo);
+    }
     s.SisKor = cl.SisKor;
     if (cl.text)
         s.Otob = 2;

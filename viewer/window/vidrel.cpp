@@ -153,6 +153,12 @@ Vidrel::Vidrel(QWidget* parent)
     setAcceptDrops(true);
     watch_ = new FileWatch(this);
     connect(watch_, &FileWatch::changed, this, &Vidrel::reloadFile);
+    for (int file = 1; file <= 2; ++file) {
+        QTimer*& timer = settleTimers_[static_cast<std::size_t>(file - 1)];
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, file] { settleFile(file); });
+    }
 
     using Slot = void (Vidrel::*)();
     static const Slot handlers[kKnopkaCount] = {
@@ -409,16 +415,56 @@ bool Vidrel::zagruzit(int file, const std::string* given)
     const std::string path = given ? *given : dialogs().chooseFile();
     if (path.empty())
         return false;
+    // The file as its bytes are read: what the watch compares with once the
+    // read and its message boxes are over.
+    const FileStamp read = stampOf(path);
     // A new file no. 2 over one already shown is read aside and taken only
     // when read whole: a half-read contour is never drawn.
     const ReadOutcome outcome =
         file == 2 && state_.Ns == 3 ? perechitat(state_, dialogs(), 2, path) : zagruzka(state_, dialogs(), file, &path);
     if (outcome != ReadOutcome::Read)
         return false;
-    watch_->watch(file, path);
     setReloadError(file, {});
     hideButton(file == 1 ? Knopka::ZagF1 : Knopka::ZagF2);
+    followFile(file, path, read);
     return true;
+}
+
+void Vidrel::followFile(int file, const std::string& path, const FileStamp& read)
+{
+    const auto i = static_cast<std::size_t>(file - 1);
+    shown_[i] = read;
+    settleRounds_[i] = 0;
+    setUnfinished(file, false);
+    // A file changed since it was read is read again as the watch reports
+    // it; one that its writer seems to be in the middle of is looked at again.
+    watch_->watch(file, path, read);
+    if (freshnessAfterRead(path, read, wallClockNs()) == Freshness::Unfinished)
+        settleTimers_[i]->start(kSettleRetryMs);
+    else
+        settleTimers_[i]->stop();
+}
+
+void Vidrel::settleFile(int file)
+{
+    if (state_.Ns < file + 1 || watch_->path(file).empty())
+        return;
+    const auto i = static_cast<std::size_t>(file - 1);
+    const std::string& path = watch_->path(file);
+    if (stampOf(path) != shown_[i]) {
+        reloadFile(file);
+        return;
+    }
+    // What is shown is the file as it stands: done once it looks complete.
+    if (freshnessAfterRead(path, shown_[i], wallClockNs()) == Freshness::Settled) {
+        settleRounds_[i] = 0;
+        setUnfinished(file, false);
+    } else if (++settleRounds_[i] < kSettleRounds) {
+        settleTimers_[i]->start(kSettleRetryMs);
+    } else {
+        settleRounds_[i] = 0;
+        setUnfinished(file, true);
+    }
 }
 
 void Vidrel::ZagF1() { zagruzit(1, nullptr); }
@@ -452,15 +498,30 @@ void Vidrel::reloadFile(int file)
 {
     if (state_.Ns < file + 1 || watch_->path(file).empty())
         return; // not shown
+    const auto i = static_cast<std::size_t>(file - 1);
+    const std::string path = watch_->path(file);
+    settleTimers_[i]->stop();
     ScriptedDialogs quiet; // the messages are kept, not shown
-    const ReadOutcome outcome = perechitat(state_, quiet, file, watch_->path(file));
-    watch_->rearm(file);
-    const bool read = outcome == ReadOutcome::Read;
+    const bool lastChance = settleRounds_[i] + 1 >= kSettleRounds;
+    const Reread r = perechitatSettled(state_, quiet, file, path, lastChance);
+    if (r.freshness != Freshness::Settled && !lastChance) {
+        // The file is being written: nothing of it is shown yet.
+        ++settleRounds_[i];
+        settleTimers_[i]->start(kSettleRetryMs);
+        return;
+    }
+    settleRounds_[i] = 0;
+    watch_->rearm(file, r.read);
+    const bool read = r.outcome == ReadOutcome::Read;
     if (read) {
+        shown_[i] = r.read;
         setReloadError(file, {});
+        // Read while it still changed, the file is shown as read, and said so.
+        setUnfinished(file, r.freshness != Freshness::Settled);
         state_.VyhodZ = 2; // as a repaint: an animated drawing ends
         redraw();
     } else {
+        setUnfinished(file, false);
         const std::string why = refusalText(quiet.shown);
         setReloadError(file, why.empty() ? vmsg::kReloadNoPoint : why);
     }
@@ -470,11 +531,28 @@ void Vidrel::reloadFile(int file)
 void Vidrel::setReloadError(int file, const std::string& text)
 {
     reloadErrors_[static_cast<std::size_t>(file - 1)] = text;
-    std::string title = vmsg::kWindowCaption;
-    for (int f = 1; f <= 2; ++f)
-        if (const std::string& e = reloadErrors_[static_cast<std::size_t>(f - 1)]; !e.empty())
-            title += vmsg::kTitleJoin + (f == 1 ? vmsg::kReloadRefused1 : vmsg::kReloadRefused2) + e;
-    setWindowTitle(qs(title));
+    setWindowTitle(qs(windowTitleText()));
+}
+
+void Vidrel::setUnfinished(int file, bool unfinished)
+{
+    unfinished_[static_cast<std::size_t>(file - 1)] = unfinished;
+    setWindowTitle(qs(windowTitleText()));
+}
+
+std::string Vidrel::windowTitleText() const
+{
+    // What went wrong with a file comes first, so that a title shortened in
+    // its middle still shows it; the window's name ends the title.
+    std::string title;
+    for (int f = 1; f <= 2; ++f) {
+        const auto i = static_cast<std::size_t>(f - 1);
+        if (!reloadErrors_[i].empty())
+            title += (f == 1 ? vmsg::kReloadRefused1 : vmsg::kReloadRefused2) + reloadErrors_[i] + vmsg::kTitleJoin;
+        else if (unfinished_[i])
+            title += (f == 1 ? vmsg::kUnfinished1 : vmsg::kUnfinished2) + vmsg::kTitleJoin;
+    }
+    return title + vmsg::kWindowCaption;
 }
 
 void Vidrel::showHelp() { dialogs().message(vmsg::kActions, MessageStyle::Information, vmsg::kTitleActions); }

@@ -8,6 +8,7 @@
 #include "imagecanvas.h"
 #include "nearest.h"
 #include "projection.h"
+#include "reload.h"
 #include "viewstate.h"
 
 #include <QElapsedTimer>
@@ -147,7 +148,18 @@ private:
     /// ZagF1 and ZagF2, from the file dialog or the path given; also
     /// replaces file no. 2 (a drop with both files read). True when read.
     bool zagruzit(int file, const std::string* path);
+    /// After a read with its message boxes: watches the file as it was when
+    /// read (read), so a change made since is read again at once, and looks
+    /// at it again shortly when its writer seems to be in the middle of it.
+    void followFile(int file, const std::string& path, const FileStamp& read);
+    /// The second look: reads the file again when it changed since it was
+    /// shown, waits on (bounded) while it seems unfinished.
+    void settleFile(int file);
     void setReloadError(int file, const std::string& text);
+    /// Says in the title that file no. 1 or 2 was shown while still changing.
+    void setUnfinished(int file, bool unfinished);
+    /// The notes on the files first, then the window's name.
+    std::string windowTitleText() const;
     void setCaption(Knopka k, const std::string& text);
     /// Hides a button; the place it uncovers is repainted as the platform's.
     void hideButton(Knopka k);
@@ -176,6 +188,13 @@ private:
     std::vector<std::string> pendingFiles_;
     FileWatch* watch_ = nullptr;
     std::array<std::string, 2> reloadErrors_;
+    /// Per file: the file as it was when what is shown of it was read, the
+    /// looks taken while it seemed unfinished, the timer of the next look,
+    /// and whether it was shown while still changing.
+    std::array<FileStamp, 2> shown_{};
+    std::array<int, 2> settleRounds_{};
+    std::array<QTimer*, 2> settleTimers_{};
+    std::array<bool, 2> unfinished_{};
     int platformRepaints_ = 0;
     int wheelRemainder_ = 0;
     /// A press of the left or right button and whether it has become a drag

@@ -7,6 +7,7 @@
 #include "kdob.h"
 #include "readermessages.h"
 #include "readprefix.h"
+#include "systemerror.h"
 
 #include <cerrno>
 #include <new>

@@ -1,11 +1,35 @@
 // The dialogs that answer from a script (tests) or from the command line.
 #include "dialogs.h"
 
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
-std::string ScriptedDialogs::chooseFile()
+std::string Dialogs::chooseFile(FileMode mode)
+{
+    std::string path = showFileDialog({mode, startFolder_});
+    if (!path.empty())
+        rememberFile(path);
+    return path;
+}
+
+void Dialogs::rememberFile(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(path), ec);
+    if (ec)
+        return;
+    const std::filesystem::path folder = p.lexically_normal().parent_path();
+    if (!folder.empty())
+        startFolder_ = folder.string();
+}
+
+std::string ScriptedDialogs::showFileDialog(const FileRequest& request)
 {
     ++fileDialogsShown;
+    fileRequests.push_back(request);
     if (files.empty())
         return {};
     std::string path = std::move(files.front());
@@ -39,7 +63,7 @@ CommandLineDialogs::CommandLineDialogs(std::string programName, std::ostream& er
 {
 }
 
-std::string CommandLineDialogs::chooseFile()
+std::string CommandLineDialogs::showFileDialog(const FileRequest&)
 {
     if (files.empty())
         return {};

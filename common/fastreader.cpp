@@ -9,6 +9,7 @@
 #include "coordinatetext.h"
 #include "readermessages.h"
 #include "readprefix.h"
+#include "systemerror.h"
 #include "rounding.h"
 
 #include <algorithm>
@@ -1047,7 +1048,7 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
         return ReadOutcome::Refused;
     }
     auto cannotRead = [&](int err) {
-        refuse(dialogs, readmsg::kCannotRead + path + ": " + (err == ENOMEM ? readmsg::kNoMemory : std::strerror(err)));
+        refuse(dialogs, readmsg::kCannotRead + path + ": " + (err == ENOMEM ? readmsg::kNoMemory : systemErrorText(err)));
         return ReadOutcome::Refused;
     };
 

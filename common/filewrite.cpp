@@ -2,6 +2,7 @@
 #include "filewrite.h"
 
 #include "readermessages.h"
+#include "systemerror.h"
 
 #include <algorithm>
 #include <new>
@@ -38,7 +39,7 @@ constexpr int kMaxLinks = 40;
 
 std::string systemError(int err)
 {
-    return std::strerror(err);
+    return systemErrorText(err);
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -58,11 +59,13 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-/// The reason for a file that exists but is not a regular file, nor a folder.
+/// The reason for a file that exists but is not a regular file.
 std::string notRegularReason(mode_t mode)
 {
     const std::string* kind = &readmsg::kKindOther;
-    if (S_ISCHR(mode))
+    if (S_ISDIR(mode))
+        kind = &readmsg::kKindFolder;
+    else if (S_ISCHR(mode))
         kind = &readmsg::kKindCharDevice;
     else if (S_ISBLK(mode))
         kind = &readmsg::kKindBlockDevice;
@@ -183,8 +186,6 @@ bool writeProtected(const Target& t)
 /// The refusal of the target, or nullopt.
 std::optional<std::string> targetRefusal(const Target& t, const WriteOptions& options)
 {
-    if (t.exists && S_ISDIR(t.st.st_mode))
-        return systemError(EISDIR);
     if (t.exists && !S_ISREG(t.st.st_mode))
         return notRegularReason(t.st.st_mode);
     for (const FileIdentity& input : options.inputs) {
@@ -474,7 +475,14 @@ int openRegularForReading(const std::string& path, struct stat& st, std::string&
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = systemError(errno);
+        const int err = errno;
+        // A socket cannot be opened at all, nor a device without its driver:
+        // the reason is what the file is.
+        struct stat what {};
+        if ((err == ENXIO || err == ENODEV) && ::stat(path.c_str(), &what) == 0 && !S_ISREG(what.st_mode))
+            error = notRegularReason(what.st_mode);
+        else
+            error = systemError(err);
         return -1;
     }
     auto fail = [&](std::string reason) {
@@ -484,8 +492,6 @@ int openRegularForReading(const std::string& path, struct stat& st, std::string&
     };
     if (::fstat(fd, &st) != 0)
         return fail(systemError(errno));
-    if (S_ISDIR(st.st_mode))
-        return fail(systemError(EISDIR));
     if (!S_ISREG(st.st_mode))
         return fail(notRegularReason(st.st_mode));
     // A regular file never blocks; reads go on as usual.

@@ -4,6 +4,7 @@
 // the tests.
 
 #include <string>
+#include <utility>
 
 namespace readmsg {
 
@@ -34,9 +35,27 @@ inline const std::string kOutOfRange1 = "Координата ";                
 inline const std::string kOutOfRange2 = " в строке под номером ";                 // i
 inline const std::string kOutOfRange3 = " выходит за пределы ±2147483,647 мм.";
 
+// A system error outside the table of Russian texts (common/systemerror.cpp),
+// by its number and the system's own text: "Системная ошибка 110 (Connection
+// timed out)".
+inline const std::string kSystemErrorNumber = "Системная ошибка ";
+
 // The filters of the file dialog of both windows, the first one chosen.
 inline const std::string kFilterContours = "Контуры и программы (*.txt *.prg *.nc)";
 inline const std::string kFilterAll = "Все файлы (*)";
+// Qt's texts for the kinds of entries in the file dialog's list, which its
+// Russian translation lacks: the English text and ours.
+inline constexpr std::pair<const char*, const char*> kQtFileKinds[] = {
+    {"Folder", "Папка"},   {"Drive", "Диск"},         {"File", "Файл"},       {"%1 File", "Файл %1"},
+    {"Shortcut", "Ярлык"}, {"Alias", "Псевдоним"},    {"Unknown", "Неизвестно"},
+};
+
+// The units of the sizes in the file dialog's list, by powers of 1024.
+inline constexpr const char* kSizeUnits[] = {"байт", "КБ", "МБ", "ГБ", "ТБ"};
+
+// The file dialog for a file to be written: its title and its button.
+inline const std::string kSaveDialogTitle = "Сохранить";
+inline const std::string kSaveDialogButton = "&Сохранить";
 
 // Files that are not regular files, as the reason after "файл PATH: ", in
 // reading and in writing alike: "это именованный канал (FIFO), а не обычный файл".
@@ -45,6 +64,7 @@ inline const std::string kKindCharDevice = "символьное устройс�
 inline const std::string kKindBlockDevice = "блочное устройство";
 inline const std::string kKindFifo = "именованный канал (FIFO)";
 inline const std::string kKindSocket = "сокет";
+inline const std::string kKindFolder = "каталог";
 inline const std::string kKindOther = "особый файл";
 inline const std::string kNotRegular2 = ", а не обычный файл";
 // An output that is one of the files the same run reads, as the reason:

@@ -1,14 +1,13 @@
 // FormObrab, Korvel's window: layout, parameter keys and the three work steps.
 #include "formobrab.h"
 
+#include "framecentre.h"
 #include "korvelmessages.h"
 #include "paramfile.h"
 #include "qtdialogs.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 
 #include <utility>
 
@@ -74,10 +73,15 @@ constexpr int kClientHeight = 5445;
 void CaptionButton::keyPressEvent(QKeyEvent* event)
 {
     if (!keyHandler) {
-        QPushButton::keyPressEvent(event);
+        WrapButton::keyPressEvent(event);
         return;
     }
     event->accept();
+    // Enter steps the value as space does.
+    if (isEnter(event)) {
+        keyHandler(' ');
+        return;
+    }
     const QString text = event->text();
     if (text.size() == 1)
         keyHandler(text.at(0).unicode());
@@ -86,7 +90,7 @@ void CaptionButton::keyPressEvent(QKeyEvent* event)
 void CaptionButton::keyReleaseEvent(QKeyEvent* event)
 {
     if (!keyHandler) {
-        QPushButton::keyReleaseEvent(event);
+        WrapButton::keyReleaseEvent(event);
         return;
     }
     event->accept();
@@ -102,6 +106,7 @@ FormObrab::FormObrab(Dialogs* dialogs, const QString& folder, const QString& use
         ownDialogs_ = std::make_unique<QtDialogs>(this, qs(msg::kProgramName));
         dialogs_ = ownDialogs_.get();
     }
+    centring_ = new FrameCentring(this);
     setObjectName(QStringLiteral("FormObrab"));
     setWindowTitle(qs(msg::kWindowTitle));
     setFixedSize(px(kClientWidth), px(kClientHeight));
@@ -162,6 +167,10 @@ CaptionButton* FormObrab::button(const char* name) const
     return findChild<CaptionButton*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
 }
 
+void FormObrab::rememberFile(const QString& path) { dialogs_->rememberFile(path.toStdString()); }
+
+bool FormObrab::frameCentred() const { return centring_->settled(); }
+
 void FormObrab::Form_Load()
 {
     centreOnScreen();
@@ -179,22 +188,15 @@ void FormObrab::Form_Load()
 void FormObrab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Only now does the window know its frame: centre its outer size again.
+    // The frame comes with the window manager, some time after the first
+    // showing: the outer size is centred again then.
     if (!shown_) {
         shown_ = true;
-        centreOnScreen();
+        centring_->start();
     }
 }
 
-void FormObrab::centreOnScreen()
-{
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s)
-        return;
-    const QRect area = s->geometry();
-    const QSize outer = frameGeometry().size();
-    move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
-}
+void FormObrab::centreOnScreen() { FrameCentring::centre(this, frameGeometry().size()); }
 
 void FormObrab::showState(CaptionButton* focusTo)
 {

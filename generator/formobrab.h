@@ -15,9 +15,12 @@
 #include <functional>
 #include <memory>
 
+class FrameCentring;
+
 /// A button of the window with its caption wrapped onto several lines. With a
 /// key handler set, the button takes every key press as a character code for
 /// the handler and does nothing else with it: space does not click it.
+/// Enter and the keypad's Enter reach the handler as space.
 class CaptionButton : public WrapButton {
 public:
     using WrapButton::WrapButton;
@@ -52,6 +55,12 @@ public:
     const ParamEditor& editor() const { return editor_; }
     /// The button with the given name ("VotsNah" ... "VychPro").
     CaptionButton* button(const char* name) const;
+    /// The file dialog starts in the folder of path until a file is chosen
+    /// in it (a file named on the command line).
+    void rememberFile(const QString& path);
+    /// Whether the window's frame has been centred on the screen, which
+    /// waits for the window manager's frame.
+    bool frameCentred() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -72,6 +81,7 @@ private:
     void ShFno2_Click();
     void VychPro_Click();
 
+    FrameCentring* centring_ = nullptr;
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;
     ParamFileLocation paramFile_;

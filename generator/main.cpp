@@ -41,6 +41,8 @@ int main(int argc, char* argv[])
     installRussianTranslation(app);
     FormObrab window(nullptr, QCoreApplication::applicationDirPath(),
                      QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    if (bareFile)
+        window.rememberFile(QString::fromStdString(args[0])); // where the file dialog starts
     window.show();
     return app.exec();
 }

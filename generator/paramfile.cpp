@@ -3,6 +3,7 @@
 
 #include "filewrite.h"
 #include "korvelmessages.h"
+#include "systemerror.h"
 
 #include <bit>
 #include <climits>
@@ -112,7 +113,7 @@ ParamLoad Загрузить_параметры(const std::string& path, ParObr&
     const bool present = std::filesystem::exists(std::filesystem::path(path), ec);
     if (ec) {
         // The folder cannot be searched: a failure, not a missing file.
-        dialogs.message(msg::kParamReadFailed + path + msg::kParamFailedReason + ec.message(), MessageStyle::Plain);
+        dialogs.message(msg::kParamReadFailed + path + msg::kParamFailedReason + systemErrorText(ec), MessageStyle::Plain);
         return ParamLoad::Failed;
     }
     if (!present)
@@ -157,7 +158,7 @@ bool Сохранить_параметры(const std::string& path, const ParObr
         if (!folder.empty())
             std::filesystem::create_directories(folder, ec);
         if (ec)
-            error = ec.message();
+            error = systemErrorText(ec);
     }
     if (error.empty() && replaceFile(path, encodeParameters(par), error))
         return true;

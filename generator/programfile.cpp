@@ -100,7 +100,7 @@ bool formatProgram(Dialogs& dialogs, std::vector<double>& X, std::vector<double>
 WriteOutcome writeProgramFile(Dialogs& dialogs, const std::vector<std::string>& lines, const WriteOptions& output,
                               std::string* chosenPath)
 {
-    const std::string path = dialogs.chooseFile();
+    const std::string path = dialogs.chooseFile(FileMode::Save);
     if (chosenPath)
         *chosenPath = path;
     if (path.empty())

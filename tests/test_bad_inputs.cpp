@@ -21,7 +21,9 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -43,9 +45,11 @@ struct RunResult {
 };
 
 /// Runs exe with args in folder cwd, without DISPLAY, WAYLAND_DISPLAY and
-/// QT_QPA_PLATFORM; kills it after the timeout rather than hang.
+/// QT_QPA_PLATFORM and in the C locale (LC_ALL=C, where the system's own
+/// texts are English), with the variables of extraEnv on top; kills it after
+/// the timeout rather than hang.
 RunResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                     rlim_t fileSizeLimit, bool asOrdinaryUser = false)
+                     rlim_t fileSizeLimit, bool asOrdinaryUser = false, const std::vector<std::string>& extraEnv = {})
 {
     int outPipe[2], errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
@@ -53,9 +57,12 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
-        if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") && !v.starts_with("QT_QPA_PLATFORM="))
+        if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") && !v.starts_with("QT_QPA_PLATFORM=")
+            && !v.starts_with("LC_") && !v.starts_with("LANG=") && !v.starts_with("LANGUAGE="))
             env.push_back(v);
     }
+    env.push_back("LC_ALL=C");
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -165,6 +172,8 @@ struct BadInputCase {
     /// Who runs it: anyone, an ordinary user (root gives itself up for
     /// "nobody"), or root alone (skipped otherwise).
     enum class User { Any, Ordinary, Root } user = User::Any;
+    std::vector<std::string> env = {};  // variables set for the run ("DISPLAY=:1")
+    bool onlyLine = false;              // standard error is that line and nothing else
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os)
@@ -193,6 +202,16 @@ protected:
         ASSERT_EQ(::symlink("outer.txt", (d + "/outer-link.txt").c_str()), 0);
         ASSERT_EQ(::symlink("fifo", (d + "/fifo-link").c_str()), 0);
         ASSERT_EQ(::link((d + "/inner.txt").c_str(), (d + "/inner-hard.txt").c_str()), 0);
+        // A socket stays in the folder after its descriptor is closed.
+        const std::string socketPath = d + "/sock";
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(s, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+        std::strcpy(addr.sun_path, socketPath.c_str());
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(s);
         ASSERT_EQ(::mkdir((d + "/sub").c_str(), 0755), 0);
         dir.write("sub/target.txt", "an old program\r\n");
         dir.write("sub/target.png", "an old picture");
@@ -206,6 +225,10 @@ protected:
             ASSERT_EQ(::chmod(dir.file(name).c_str(), 0444), 0);
         }
         ASSERT_EQ(::symlink("readonly.txt", (d + "/readonly-link").c_str()), 0);
+        // A file nobody but root may read, and a folder nobody but root may write into.
+        dir.write("unreadable.txt", readBytes(kExamples + "/outer.txt"));
+        ASSERT_EQ(::chmod(dir.file("unreadable.txt").c_str(), 0), 0);
+        ASSERT_EQ(::mkdir((d + "/closed").c_str(), 0555), 0);
         dir.write("long.kzx", std::string(59, '\0'));
         dir.write("program.kzx", readBytes(kExamples + "/inner.txt"));
         if (GetParam().user == BadInputCase::User::Root && ::geteuid() != 0)
@@ -262,7 +285,7 @@ TEST_P(BadInput, EndsWithItsStatusAndMessageAndChangesNoFile)
         args.push_back(replaceAll(a, "{d}", d));
 
     const RunResult r = runProgram(c.program == std::string("korvel") ? kKorvel : kSkettan, args, d, c.fileSizeLimit,
-                                   c.user == BadInputCase::User::Ordinary);
+                                   c.user == BadInputCase::User::Ordinary, c.env);
 
     ASSERT_FALSE(r.timedOut) << "the program hung; standard error: " << r.err;
     if (c.user == BadInputCase::User::Ordinary && (r.status == 125 || r.status == 127))
@@ -274,6 +297,9 @@ TEST_P(BadInput, EndsWithItsStatusAndMessageAndChangesNoFile)
     } else {
         const std::string line = replaceAll(c.line, "{d}", d);
         EXPECT_NE(("\n" + r.err).find("\n" + line + "\n"), std::string::npos) << "standard error:\n" << r.err;
+        if (c.onlyLine) {
+            EXPECT_EQ(r.err, line + "\n");
+        }
     }
     EXPECT_EQ(r.out.rfind(replaceAll(c.outPrefix, "{d}", d), 0), 0u) << r.out.substr(0, 200);
 
@@ -327,6 +353,31 @@ INSTANTIATE_TEST_SUITE_P(
                      kReadFailed + "{d}/fifo-link: " + kFifoReason},
         BadInputCase{"SkettanInputDevZero", "skettan", {"--png", "{d}/new.png", "/dev/zero"}, 1,
                      kReadFailed + "/dev/zero: " + kDeviceReason},
+        BadInputCase{"SkettanInputSocket", "skettan", {"--png", "{d}/new.png", "{d}/sock"}, 1,
+                     kReadFailed + "{d}/sock: это сокет, а не обычный файл"},
+        BadInputCase{"KorvelOuterSocket", "korvel",
+                     {"--outer", "{d}/sock", "--inner", "{d}/inner.txt", "--program", "{d}/new.txt"}, 1,
+                     kReadFailed + "{d}/sock: это сокет, а не обычный файл"},
+        // The system's reasons, in Russian under the C locale too.
+        BadInputCase{"KorvelOuterMissing", "korvel",
+                     {"--outer", "{d}/missing.txt", "--inner", "{d}/inner.txt", "--program", "{d}/new.txt"}, 1,
+                     kReadFailed + "{d}/missing.txt: Нет такого файла или каталога"},
+        BadInputCase{"KorvelInnerInAFile", "korvel",
+                     {"--outer", "{d}/outer.txt", "--inner", "{d}/two.txt/inner.txt", "--program", "{d}/new.txt"},
+                     1, kReadFailed + "{d}/two.txt/inner.txt: Это не каталог"},
+        BadInputCase{"SkettanInputMissing", "skettan", {"--png", "{d}/new.png", "{d}/missing.txt"}, 1,
+                     kReadFailed + "{d}/missing.txt: Нет такого файла или каталога"},
+        BadInputCase{"SkettanInputFolder", "skettan", {"--png", "{d}/new.png", "{d}/sub"}, 1,
+                     kReadFailed + "{d}/sub: это каталог, а не обычный файл"},
+        BadInputCase{"KorvelProgramIsAFolder", "korvel", korvelRun({"--program", "{d}/sub"}), 1,
+                     kWriteFailed + "{d}/sub: это каталог, а не обычный файл"},
+        BadInputCase{"KorvelExportIsAFolder", "korvel",
+                     korvelRun({"--export", "{d}/sub", "--program", "{d}/new.txt"}), 1,
+                     kWriteFailed + "{d}/sub: это каталог, а не обычный файл"},
+        BadInputCase{"KorvelProgramInAMissingFolder", "korvel", korvelRun({"--program", "{d}/missing/new.txt"}), 1,
+                     kWriteFailed + "{d}/missing/new.txt: Нет такого файла или каталога"},
+        BadInputCase{"SkettanPngIsAFolder", "skettan", {"--png", "{d}/sub", "{d}/outer.txt"}, 1,
+                     kPngFailed + "{d}/sub: это каталог, а не обычный файл"},
         // Outputs that are no regular files.
         BadInputCase{"KorvelProgramFifo", "korvel", korvelRun({"--program", "{d}/fifo"}), 1,
                      kWriteFailed + "{d}/fifo: " + kFifoReason},
@@ -350,13 +401,13 @@ INSTANTIATE_TEST_SUITE_P(
                      kPngFailed + "{d}/outer-link.txt" + kSameInput + "{d}/outer.txt"},
         // Outputs that cannot be written: the old file stays whole.
         BadInputCase{"KorvelProgramOnAFullDisk", "korvel", korvelRun({"--program", "{d}/full/old.txt"}), 1,
-                     kWriteFailed + "{d}/full/old.txt: " + std::strerror(ENOSPC), {}, "", true},
+                     kWriteFailed + "{d}/full/old.txt: На устройстве не осталось свободного места", {}, "", true},
         BadInputCase{"SkettanPngOnAFullDisk", "skettan", {"--png", "{d}/full/old.png", "{d}/outer.txt"}, 1,
-                     kPngFailed + "{d}/full/old.png: " + std::strerror(ENOSPC), {}, "", true},
+                     kPngFailed + "{d}/full/old.png: На устройстве не осталось свободного места", {}, "", true},
         BadInputCase{"SkettanPngAboveTheFileSizeLimit", "skettan", {"--png", "{d}/old.png", "{d}/outer.txt"}, 1,
-                     kPngFailed + "{d}/old.png: " + std::strerror(EFBIG), {}, "", false, 1000},
+                     kPngFailed + "{d}/old.png: Файл слишком велик", {}, "", false, 1000},
         BadInputCase{"SkettanPngInAMissingFolder", "skettan", {"--png", "{d}/missing/new.png", "{d}/outer.txt"}, 1,
-                     kPngFailed + "{d}/missing/new.png: " + std::strerror(ENOENT)},
+                     kPngFailed + "{d}/missing/new.png: Нет такого файла или каталога"},
         // Links are written through: the target is replaced, the link stays.
         BadInputCase{"KorvelProgramThroughALink", "korvel", korvelRun({"--program", "{d}/program-link"}), 0,
                      "Информация для пользователя.: Количество экстремумов во внутреннем контуре - 1. Кол-во пар "
@@ -401,6 +452,18 @@ INSTANTIATE_TEST_SUITE_P(
                      korvelRun({"--export", "readonly-link", "--program", "{d}/new.txt"}), 1,
                      kWriteFailed + "readonly-link: файл защищён от записи", {}, "", false, RLIM_INFINITY,
                      BadInputCase::User::Ordinary},
+        // The system's reasons for an ordinary user, in Russian.
+        BadInputCase{"KorvelOuterUnreadableForAnOrdinaryUser", "korvel",
+                     {"--outer", "{d}/unreadable.txt", "--inner", "{d}/inner.txt", "--program", "{d}/new.txt"}, 1,
+                     kReadFailed + "{d}/unreadable.txt: Отказано в доступе", {}, "", false, RLIM_INFINITY,
+                     BadInputCase::User::Ordinary},
+        BadInputCase{"KorvelProgramInAClosedFolderForAnOrdinaryUser", "korvel",
+                     korvelRun({"--program", "{d}/closed/new.txt"}), 1,
+                     kWriteFailed + "{d}/closed/new.txt: Отказано в доступе", {}, "", false, RLIM_INFINITY,
+                     BadInputCase::User::Ordinary},
+        BadInputCase{"SkettanInputUnreadableForAnOrdinaryUser", "skettan", {"--png", "{d}/new.png", "{d}/unreadable.txt"},
+                     1, kReadFailed + "{d}/unreadable.txt: Отказано в доступе", {}, "", false, RLIM_INFINITY,
+                     BadInputCase::User::Ordinary},
         BadInputCase{"KorvelProgramNewFileForAnOrdinaryUser", "korvel", korvelRun({"--program", "{d}/new.txt"}), 0,
                      "Информация для пользователя.: Количество экстремумов во внутреннем контуре - 1. Кол-во пар "
                      "точек с одинаковой координатой по X - 0.", {"/new.txt"}, "Программа обработки записана в файл {d}/new.txt", false, RLIM_INFINITY,
@@ -432,6 +495,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"KorvelWindowWithoutADisplay", "korvel", {}, 1, kDisplayKorvel},
         BadInputCase{"SkettanWindowWithoutADisplay", "skettan", {"{d}/outer.txt"}, 1, kDisplaySkettan},
         BadInputCase{"KorvelXcbWithoutADisplay", "korvel", {"-platform", "xcb"}, 1, kDisplayKorvel},
+        // A display named but not answering: Qt's own notes on the way to
+        // giving up are not shown, only the one line.
+        BadInputCase{"KorvelDisplayThatDoesNotAnswer", "korvel", {}, 1, kDisplayKorvel, {}, "", false, RLIM_INFINITY,
+                     BadInputCase::User::Any, {"DISPLAY=:9371"}, true},
+        BadInputCase{"SkettanDisplayThatDoesNotAnswer", "skettan", {"{d}/outer.txt"}, 1, kDisplaySkettan, {}, "",
+                     false, RLIM_INFINITY, BadInputCase::User::Any, {"DISPLAY=:9371"}, true},
+        BadInputCase{"SkettanXcbDisplayThatDoesNotAnswer", "skettan", {"-platform", "xcb"}, 1, kDisplaySkettan, {},
+                     "", false, RLIM_INFINITY, BadInputCase::User::Any, {"DISPLAY=:9371", "XDG_RUNTIME_DIR=/tmp"}, true},
         BadInputCase{"KorvelOneBareFile", "korvel", {"{d}/outer.txt"}, 2,
                      "korvel: файл {d}/outer.txt не считан: в окне файлы выбираются его кнопками, а работе без окна "
                      "нужны --outer, --inner и --program (korvel --help)"},

@@ -13,8 +13,10 @@ class QtDialogs : public Dialogs {
 public:
     QtDialogs(QWidget* parent, QString programName);
 
-    std::string chooseFile() override;
     Answer message(const std::string& text, MessageStyle style, const std::string& title = {}) override;
+
+protected:
+    std::string showFileDialog(const FileRequest& request) override;
 
 private:
     QWidget* parent_;

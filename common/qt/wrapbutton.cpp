@@ -1,6 +1,7 @@
 // Button captions wrapped at word boundaries, and the mark of the focused button.
 #include "wrapbutton.h"
 
+#include <QKeyEvent>
 #include <QPen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -70,6 +71,46 @@ QRect WrapButton::layoutArea() const
     r.setWidth(low);
     r.moveCenter(area.center());
     return r;
+}
+
+bool WrapButton::isEnter(const QKeyEvent* event)
+{
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+           && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+namespace {
+
+/// The same key event with space in place of Enter.
+QKeyEvent asSpace(const QKeyEvent* event)
+{
+    return QKeyEvent(event->type(), Qt::Key_Space, event->modifiers() & ~Qt::KeypadModifier, event->nativeScanCode(),
+                     event->nativeVirtualKey(), event->nativeModifiers(), QStringLiteral(" "), event->isAutoRepeat(),
+                     static_cast<quint16>(event->count()));
+}
+
+} // namespace
+
+void WrapButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!isEnter(event)) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent space = asSpace(event);
+    QPushButton::keyPressEvent(&space);
+    event->setAccepted(space.isAccepted());
+}
+
+void WrapButton::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!isEnter(event)) {
+        QPushButton::keyReleaseEvent(event);
+        return;
+    }
+    QKeyEvent space = asSpace(event);
+    QPushButton::keyReleaseEvent(&space);
+    event->setAccepted(space.isAccepted());
 }
 
 int WrapButton::captionLines() const { return lineCount(text(), font(), layoutArea().width()); }

@@ -10,7 +10,8 @@
 /// itself keeps its text on one line). The button that has the keyboard
 /// focus always bears a visible mark, however the focus came to it (Tab,
 /// the mouse or the program): the style's own focus frame appears only
-/// after a Tab press.
+/// after a Tab press. Enter and the keypad's Enter press the button with the
+/// focus exactly as space does: down while held, clicked when released.
 class WrapButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
@@ -31,8 +32,14 @@ public:
     QRect focusMarkRect() const;
     static constexpr int kFocusMarkWidth = 2;
 
+    /// Whether the key is Enter or the keypad's Enter, with no modifier but
+    /// the keypad's own.
+    static bool isEnter(const QKeyEvent* event);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     /// The part of the caption area the current caption wraps in.

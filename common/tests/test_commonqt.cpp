@@ -4,20 +4,27 @@
 #include "qtdialogs.h"
 #include "readermessages.h"
 #include "russian.h"
+#include "startupguard.h"
 #include "focusmark.h"
 #include "wrapbutton.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTreeView>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -52,6 +59,10 @@ private slots:
     void plainBoxSaysOk();
     void fileDialogIsRussianWithContourFilters();
     void focusedButtonIsMarkedHoweverTheFocusCame();
+    void saveDialogReplacesAnExistingFileWithoutAQuestion();
+    void fileDialogStartsInTheFolderOfTheLastFile();
+    void startupGuardPassesQtsMessagesOnOnceTheApplicationStands();
+    void fileListIsRussianWhateverTheLocale();
 };
 
 void TestCommonQt::questionBoxSaysDaAndNet()
@@ -116,6 +127,153 @@ void TestCommonQt::fileDialogIsRussianWithContourFilters()
     QCOMPARE(fileNameLabel, QStringLiteral("&Имя файла:"));
     QCOMPARE(fileTypeLabel, QStringLiteral("Типы файлов:"));
     QCOMPARE(buttons, (QStringList{QStringLiteral("&Открыть"), QStringLiteral("Отмена")}));
+}
+
+void TestCommonQt::saveDialogReplacesAnExistingFileWithoutAQuestion()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString existing = dir.filePath("program.txt");
+    QFile f(existing);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QtDialogs dialogs(nullptr, QStringLiteral("Korvel"));
+    QString title;
+    QStringList buttons;
+    bool confirms = true;
+    int mode = -1;
+    bool asked = false;
+    QPointer<QFileDialog> shown;
+    // A question over the existing file would be a modal box of its own.
+    // The watch may still be due after the test: then it does nothing.
+    const auto alive = std::make_shared<bool>(true);
+    std::function<void()> watch = [&, alive] {
+        if (!*alive)
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked = true;
+            box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->reject();
+        } else if (shown && shown->isVisible()) {
+            QTimer::singleShot(0, watch);
+        }
+    };
+    whenModalOpens([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        buttons = buttonTexts(dialog->findChild<QDialogButtonBox*>());
+        confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        mode = int(dialog->acceptMode());
+        shown = dialog;
+        QTimer::singleShot(0, watch);
+        dialog->selectFile(existing);
+        static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+    });
+    QCOMPARE(QString::fromStdString(dialogs.chooseFile(FileMode::Save)), existing);
+    QCOMPARE(title, QStringLiteral("Сохранить"));
+    QCOMPARE(buttons, (QStringList{QStringLiteral("&Сохранить"), QStringLiteral("Отмена")}));
+    QCOMPARE(mode, int(QFileDialog::AcceptSave));
+    *alive = false;
+    QVERIFY(!confirms);
+    QVERIFY(!asked);
+}
+
+void TestCommonQt::fileDialogStartsInTheFolderOfTheLastFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath("a/b"));
+    QtDialogs dialogs(nullptr, QStringLiteral("Skettan"));
+    QStringList folders;
+    QStringList names;
+    const QString chosen = dir.filePath("a/b/new.txt");
+    auto answer = [&](const QString& file) {
+        whenModalOpens([&, file](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            folders << dialog->directory().absolutePath();
+            names << dialog->selectedFiles().value(0);
+            if (file.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(file);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        });
+    };
+    dialogs.rememberFile(dir.filePath("a/given.txt").toStdString()); // need not exist
+    answer(chosen);
+    QCOMPARE(QString::fromStdString(dialogs.chooseFile()), chosen);
+    answer({});
+    QCOMPARE(dialogs.chooseFile(FileMode::Save), std::string());
+    answer({});
+    QCOMPARE(dialogs.chooseFile(), std::string()); // a cancel moves nothing
+    QCOMPARE(folders, (QStringList{dir.filePath("a"), dir.filePath("a/b"), dir.filePath("a/b")}));
+    // The file name is empty each time: only the folder is kept.
+    for (const QString& name : names)
+        QVERIFY2(!name.endsWith(QStringLiteral(".txt")), qPrintable(name));
+}
+
+void TestCommonQt::fileListIsRussianWhateverTheLocale()
+{
+    // The kinds and dates of the entries, which Qt writes in the system's
+    // language (the tests run in the C locale).
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    {
+        QFile file(dir.filePath("outer.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(6121, 'x'));
+    }
+    QtDialogs dialogs(nullptr, QStringLiteral("Skettan"));
+    dialogs.rememberFile(dir.filePath("given.txt").toStdString());
+    QString kind, date, size;
+    whenModalOpens([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+        const QModelIndex row = view->model()->index(0, 0, view->rootIndex());
+        QTRY_VERIFY(!view->model()->index(0, 3, view->rootIndex()).data().toString().isEmpty());
+        QCOMPARE(row.data().toString(), QStringLiteral("folder"));
+        kind = view->model()->index(0, 2, view->rootIndex()).data().toString();
+        date = view->model()->index(0, 3, view->rootIndex()).data().toString();
+        QCOMPARE(view->model()->index(1, 0, view->rootIndex()).data().toString(), QStringLiteral("outer.txt"));
+        size = view->model()->index(1, 1, view->rootIndex()).data().toString();
+        dialog->reject();
+    });
+    QCOMPARE(dialogs.chooseFile(), std::string());
+    QCOMPARE(kind, QStringLiteral("Папка"));
+    QCOMPARE(size, QStringLiteral("5,98 КБ"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(date).hasMatch(),
+             qPrintable(date));
+}
+
+namespace {
+QStringList passedOn;
+void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    passedOn << QString::fromLatin1(context.category ? context.category : "") + QStringLiteral(": ") + text;
+}
+} // namespace
+
+void TestCommonQt::startupGuardPassesQtsMessagesOnOnceTheApplicationStands()
+{
+    passedOn.clear();
+    const QtMessageHandler saved = qInstallMessageHandler(recordMessage);
+    {
+        StartupGuard guard("окну нужен графический дисплей");
+        qWarning("first note");
+        const QLoggingCategory platform("qt.qpa.test");
+        qCWarning(platform) << "second note";
+        QVERIFY(passedOn.isEmpty()); // held back while the application is made
+    }
+    qWarning("after");
+    qInstallMessageHandler(saved);
+    QCOMPARE(passedOn, (QStringList{QStringLiteral("default: first note"), QStringLiteral("qt.qpa.test: second note"),
+                                    QStringLiteral("default: after")}));
 }
 
 void TestCommonQt::focusedButtonIsMarkedHoweverTheFocusCame()

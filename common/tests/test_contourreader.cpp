@@ -345,8 +345,8 @@ TEST_F(ReaderFileTest, UnreadablePathsNameThePathAndTheReason)
     EXPECT_EQ(readContourFile(dialogs, generatorOptions(), lines, contour), ReadOutcome::Refused);
     EXPECT_EQ(readContourFile(dialogs, generatorOptions(), lines, contour), ReadOutcome::Refused);
     ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_EQ(dialogs.shown[0], refusal(readmsg::kCannotRead + missing + ": No such file or directory"));
-    EXPECT_EQ(dialogs.shown[1], refusal(readmsg::kCannotRead + dir.string() + ": Is a directory"));
+    EXPECT_EQ(dialogs.shown[0], refusal(readmsg::kCannotRead + missing + ": Нет такого файла или каталога"));
+    EXPECT_EQ(dialogs.shown[1], refusal(readmsg::kCannotRead + dir.string() + ": это каталог, а не обычный файл"));
     EXPECT_EQ(contour.count, 0);
 }
 

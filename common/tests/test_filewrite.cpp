@@ -44,16 +44,16 @@ TEST(ReplaceFile, FailureNamesTheReasonAndLeavesNothingBehind)
     TempDir dir;
     const struct {
         std::string path;
-        int errnum;
+        std::string reason;
     } cases[] = {
-        {dir.file("нет/program.txt"), ENOENT},
-        {dir.path(), EISDIR},
-        {dir.file(std::string(300, 'n')), ENAMETOOLONG},
+        {dir.file("нет/program.txt"), "Нет такого файла или каталога"},
+        {dir.path(), "это каталог, а не обычный файл"},
+        {dir.file(std::string(300, 'n')), "Слишком длинное имя файла"},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(replaceFile(c.path, "x", error)) << c.path;
-        EXPECT_EQ(error, std::strerror(c.errnum)) << c.path;
+        EXPECT_EQ(error, c.reason) << c.path;
     }
     EXPECT_EQ(dir.entries(), 0u);
 }
@@ -134,7 +134,7 @@ TEST(WriteFile, LinkLoopIsRefused)
     ASSERT_EQ(::symlink("a", dir.file("b").c_str()), 0);
     std::string error;
     EXPECT_FALSE(replaceFile(dir.file("a"), "x", error));
-    EXPECT_EQ(error, std::strerror(ELOOP));
+    EXPECT_EQ(error, "Слишком много уровней символьных ссылок");
     EXPECT_EQ(dir.entries(), 2u);
 }
 
@@ -313,14 +313,29 @@ TEST(ReadFile, RefusesWhatIsNoRegularFileWithoutBlocking)
     HangGuard guard;
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A socket cannot even be opened (the system says ENXIO): the reason is
+    // still what the file is.
+    const std::string socketPath = dir.file("sock");
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::symlink("sock", dir.file("to-sock").c_str()), 0);
     const struct {
         std::string path;
         std::string reason;
     } cases[] = {
         {fifo, "это именованный канал (FIFO), а не обычный файл"},
         {"/dev/zero", "это символьное устройство, а не обычный файл"},
-        {dir.path(), std::strerror(EISDIR)},
-        {dir.file("missing"), std::strerror(ENOENT)},
+        {dir.path(), "это каталог, а не обычный файл"},
+        {dir.file("missing"), "Нет такого файла или каталога"},
+        {socketPath, "это сокет, а не обычный файл"},
+        {dir.file("to-sock"), "это сокет, а не обычный файл"},
+        {dir.file("missing/inner.txt"), "Нет такого файла или каталога"},
+        {fifo + "/inner.txt", "Это не каталог"},
     };
     for (const auto& c : cases) {
         std::string bytes = "kept";
@@ -331,6 +346,7 @@ TEST(ReadFile, RefusesWhatIsNoRegularFileWithoutBlocking)
         EXPECT_EQ(error, c.reason) << c.path;
         EXPECT_EQ(bytes, "kept") << c.path;
     }
+    ::close(s);
 }
 
 TEST(ReadFile, ReadsAtMostTheLimit)

@@ -15,10 +15,15 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -43,6 +48,26 @@ QByteArray readAll(const QString& path)
 QString q(const std::string& s)
 {
     return QString::fromStdString(s);
+}
+
+/// Runs act on the modal dialog once it is open (polled, no fixed wait).
+void whenModalOpens(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            act(modal);
+        else
+            whenModalOpens(act);
+    });
+}
+
+/// The two Enter keys: the main one and the keypad's.
+void addEnterRows()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
 }
 
 } // namespace
@@ -84,6 +109,14 @@ private slots:
     void programOrExportOverAnInputIsRefused();
     void programOrExportOverAFileOfTheRunAsItIsNow_data();
     void programOrExportOverAFileOfTheRunAsItIsNow();
+    void enterStepsTheFocusedValueAsSpaceDoes_data();
+    void enterStepsTheFocusedValueAsSpaceDoes();
+    void enterPressesTheFocusedWorkButtonAsSpaceDoes_data();
+    void enterPressesTheFocusedWorkButtonAsSpaceDoes();
+    void enterInAMessageBoxClosesItAndStepsNothingMore();
+    void enterInTheFileDialogsChoosesTheFileTyped();
+    void fileDialogsReadOpenWriteSaveAndStartWhereTheLastFileWas();
+    void fileNamedOnTheCommandLineIsWhereTheDialogStarts();
 
 private:
     std::unique_ptr<FormObrab> open();
@@ -261,6 +294,7 @@ void TestFormObrab::tabOrderAndInitialFocus()
 
 void TestFormObrab::centredOnTheScreen()
 {
+    QTRY_VERIFY(window->frameCentred());
     const QRect screen = window->screen()->geometry();
     const QRect outer = window->frameGeometry();
     QVERIFY(qAbs(outer.left() - (screen.width() - outer.width()) / 2) <= 1);
@@ -337,10 +371,10 @@ void TestFormObrab::pereborAndStan()
 void TestFormObrab::otherKeysChangeNothing()
 {
     click("Sohr");
-    for (char key : {'2', 'a', '=', '-', '\r'})
+    for (char key : {'2', 'a', '=', '-'})
         QTest::keyClick(b("VproNah"), key);
-    QTest::keyClick(b("VproNah"), Qt::Key_Return);
     QTest::keyClick(b("VproNah"), Qt::Key_Up);
+    QTest::keyClick(b("VproNah"), Qt::Key_Return, Qt::ControlModifier); // Enter only alone
     QCOMPARE(window->obrabotka().par.ProNah, 2.0);
     QCOMPARE(b("VproNah")->caption(), QStringLiteral("Величина прогиба в начале следа = 2 мм"));
     QVERIFY(!b("Sohr")->isEnabled());
@@ -510,7 +544,7 @@ void TestFormObrab::failedSaveNamesThePathUsed()
     click("Sohr");
     QVERIFY(!b("Sohr")->isEnabled());
     const std::vector<ShownMessage> expected = {
-        {"Не удалось сохранить параметры в файл " + (user + "/Sohrp.kzx").toStdString() + ": " + std::strerror(ENOTDIR),
+        {"Не удалось сохранить параметры в файл " + (user + "/Sohrp.kzx").toStdString() + ": Это не каталог",
          MessageStyle::Plain, ""}};
     QVERIFY(dialogs.shown == expected);
 }
@@ -853,6 +887,240 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     TestFormObrab test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void TestFormObrab::enterStepsTheFocusedValueAsSpaceDoes_data() { addEnterRows(); }
+
+void TestFormObrab::enterStepsTheFocusedValueAsSpaceDoes()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    const auto enter = [&](const char* name) {
+        QTest::keyClick(b(name), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    };
+    CaptionButton* vproKon = b("VproKon");
+    QSignalSpy clicked(vproKon, &QPushButton::clicked);
+    QSignalSpy pressed(vproKon, &QPushButton::pressed);
+    click("Sohr");
+    QVERIFY(!b("Sohr")->isEnabled());
+
+    // Held down, the value has stepped once, as space steps it on its press.
+    QTest::keyPress(vproKon, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(window->obrabotka().par.ProKon, 4.0);
+    QVERIFY(!vproKon->isDown());
+    QTest::keyRelease(vproKon, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(window->obrabotka().par.ProKon, 4.0);
+    QCOMPARE(vproKon->caption(), QStringLiteral("Величина прогиба в конце следа = 4 мм"));
+    QVERIFY(b("Sohr")->isEnabled());
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(pressed.count(), 0);
+
+    // In decrease mode, down to the limit with its message, as space.
+    click("Perebor");
+    enter("Hobr");
+    QCOMPARE(window->obrabotka().par.SagObr, 0.1);
+    QCOMPARE(b("Hobr")->caption(), QStringLiteral("Шаг обработки = 0,1 мм"));
+    const std::vector<ShownMessage> expected = {
+        {"Шаг обработки не может быть меньше 0,1 мм", MessageStyle::Information, "Предупреждение пользователю"}};
+    QVERIFY(dialogs.shown == expected);
+
+    // The same keys by space on a twin window give the same values.
+    ScriptedDialogs twinDialogs;
+    FormObrab twin(&twinDialogs, dir->path());
+    QTest::keyClick(twin.button("VproKon"), Qt::Key_Space);
+    QTest::mouseClick(twin.button("Perebor"), Qt::LeftButton);
+    QTest::keyClick(twin.button("Hobr"), Qt::Key_Space);
+    QCOMPARE(twin.obrabotka().par.ProKon, window->obrabotka().par.ProKon);
+    QCOMPARE(twin.obrabotka().par.SagObr, window->obrabotka().par.SagObr);
+    QVERIFY(twinDialogs.shown == dialogs.shown);
+
+    // The key "=" on VotsNah is still the contact box; Enter there steps.
+    enter("VotsNah");
+    QCOMPARE(window->obrabotka().par.StNah, 14.0);
+    QCOMPARE(dialogs.shown.size(), std::size_t(1));
+}
+
+void TestFormObrab::enterPressesTheFocusedWorkButtonAsSpaceDoes_data() { addEnterRows(); }
+
+void TestFormObrab::enterPressesTheFocusedWorkButtonAsSpaceDoes()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    const auto k = Qt::Key(key);
+    const auto m = Qt::KeyboardModifiers(modifiers);
+
+    // Down while held, clicked when released.
+    CaptionButton* perebor = b("Perebor");
+    QSignalSpy clicked(perebor, &QPushButton::clicked);
+    QTest::keyPress(perebor, k, m);
+    QVERIFY(perebor->isDown());
+    QCOMPARE(clicked.count(), 0);
+    QTest::keyRelease(perebor, k, m);
+    QVERIFY(!perebor->isDown());
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(perebor->caption(), QStringLiteral("Уменьшить"));
+
+    click("Sohr");
+    QTest::keyClick(b("Stan"), k, m);
+    QVERIFY(b("Sohr")->isEnabled());
+    QTest::keyClick(b("Sohr"), k, m);
+    QVERIFY(!b("Sohr")->isEnabled());
+    QVERIFY(QFile::exists(q(parameterFilePath(dir->path().toStdString()))));
+
+    // The work steps: each Enter shows its file dialog, as a click does.
+    dialogs.files = {kOuter, kInner};
+    QTest::keyClick(b("ShFno1"), k, m);
+    QCOMPARE(dialogs.fileDialogsShown, 1);
+    QVERIFY(!b("ShFno1")->isEnabled());
+    QTest::keyClick(b("ShFno2"), k, m);
+    QCOMPARE(dialogs.fileDialogsShown, 2);
+    QVERIFY(b("VychPro")->isEnabled());
+    QTest::keyClick(b("VychPro"), k, m); // its dialog cancelled
+    QCOMPARE(dialogs.fileDialogsShown, 3);
+
+    // A disabled button takes no Enter; Vyhod closes the window.
+    QTest::keyClick(b("ShFno1"), k, m);
+    QCOMPARE(dialogs.fileDialogsShown, 3);
+    QTest::keyClick(b("Vyhod"), k, m);
+    QVERIFY(!window->isVisible());
+}
+
+void TestFormObrab::enterInAMessageBoxClosesItAndStepsNothingMore()
+{
+    // The window's own message boxes: Enter in the box presses its button,
+    // and the release that follows in the window clicks nothing.
+    window.reset();
+    FormObrab own(nullptr, dir->path());
+    own.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&own));
+    QTest::mouseClick(own.button("Perebor"), Qt::LeftButton);
+    int boxes = 0;
+    QString text;
+    whenModalOpens([&](QWidget* modal) {
+        ++boxes;
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        text = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    CaptionButton* hobr = own.button("Hobr");
+    QTest::keyPress(hobr, Qt::Key_Return); // 0,5 - 1: the limit and its box
+    QTest::keyRelease(hobr, Qt::Key_Return);
+    QCOMPARE(boxes, 1);
+    QCOMPARE(text, QStringLiteral("Шаг обработки не может быть меньше 0,1 мм"));
+    QCOMPARE(own.obrabotka().par.SagObr, 0.1);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // On a work button, the box comes with the click on the release.
+    CaptionButton* stan = own.button("Stan");
+    QSignalSpy clicked(stan, &QPushButton::clicked);
+    QTest::keyClick(stan, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(own.obrabotka().par.SagObr, 0.5);
+}
+
+void TestFormObrab::enterInTheFileDialogsChoosesTheFileTyped()
+{
+    // Qt's own file dialogs: Enter in the file name accepts it, in the open
+    // dialog of the contours as in the save dialog of the program, which
+    // replaces an existing file without a question.
+    window.reset();
+    FormObrab own(nullptr, dir->path());
+    own.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&own));
+    const QString program = dir->filePath("program.txt");
+    {
+        QFile old(program);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    QStringList titles;
+    QList<int> modes;
+    QStringList folders;
+    std::deque<QString> typed = {q(kOuter), q(kInner), program};
+    // Every modal window as it comes: a file dialog gets the next name and
+    // Enter, the export's question No, every other box Enter.
+    auto stop = std::make_shared<bool>(false);
+    std::function<void()> respond = [&, stop] {
+        QTimer::singleShot(0, [&, stop] {
+            if (*stop)
+                return;
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                titles << dialog->windowTitle();
+                modes << int(dialog->acceptMode());
+                folders << dialog->directory().absolutePath();
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (name && !typed.empty()) {
+                    name->setText(typed.front());
+                    typed.pop_front();
+                    QTest::keyClick(name, Qt::Key_Return);
+                } else {
+                    dialog->reject();
+                }
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (QAbstractButton* no = box->button(QMessageBox::No))
+                    no->click();
+                else
+                    QTest::keyClick(box, Qt::Key_Return);
+            }
+            respond();
+        });
+    };
+    respond();
+    QTest::keyClick(own.button("ShFno1"), Qt::Key_Return);
+    QVERIFY(!own.button("ShFno1")->isEnabled());
+    QTest::keyClick(own.button("ShFno2"), Qt::Key_Return);
+    QVERIFY(own.button("VychPro")->isEnabled());
+    QTest::keyClick(own.button("VychPro"), Qt::Key_Return);
+    *stop = true;
+    QTRY_VERIFY(readAll(program).startsWith("N      1 X"));
+    QCOMPARE(titles.size(), 3);
+    QCOMPARE(modes, (QList<int>{QFileDialog::AcceptOpen, QFileDialog::AcceptOpen, QFileDialog::AcceptSave}));
+    QCOMPARE(titles.back(), QStringLiteral("Сохранить"));
+    QCOMPARE(folders.value(1), kExamples);
+    QCOMPARE(folders.value(2), kExamples);
+}
+
+void TestFormObrab::fileDialogsReadOpenWriteSaveAndStartWhereTheLastFileWas()
+{
+    const std::string exported = (dir->path() + "/export/inner-corrected.txt").toStdString();
+    QVERIFY(QDir(dir->path()).mkdir("export"));
+    dialogs.files = {kOuter, kInner, exported, dir->filePath("program.txt").toStdString()};
+    dialogs.answers = {Answer::Yes};
+    click("ShFno1");
+    click("ShFno2");
+    QVERIFY(b("VychPro")->isEnabled());
+    click("VychPro");
+    const std::string examples = kExamples.toStdString();
+    const std::vector<FileRequest> expected = {
+        {FileMode::Open, ""},                                   // nothing chosen yet: the current folder
+        {FileMode::Open, examples},                             // where file no. 1 was
+        {FileMode::Save, examples},                             // the export, where file no. 2 was
+        {FileMode::Save, dir->filePath("export").toStdString()}, // the program, where the export went
+    };
+    QVERIFY(dialogs.fileRequests == expected);
+    QVERIFY(readAll(dir->filePath("program.txt")).startsWith("N      1 X"));
+
+    // A cancelled dialog moves nothing.
+    click("VychPro");
+    QCOMPARE(dialogs.fileRequests.back(), (FileRequest{FileMode::Save, dir->path().toStdString()}));
+    click("VychPro");
+    QCOMPARE(dialogs.fileRequests.back(), (FileRequest{FileMode::Save, dir->path().toStdString()}));
+}
+
+void TestFormObrab::fileNamedOnTheCommandLineIsWhereTheDialogStarts()
+{
+    // A relative name counts from the current folder; the file need not exist.
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir->path()));
+    window->rememberFile(QStringLiteral("sub/../parts/outer.txt"));
+    QVERIFY(QDir::setCurrent(saved));
+    dialogs.files = {kOuter};
+    click("ShFno1");
+    QCOMPARE(dialogs.fileRequests.at(0), (FileRequest{FileMode::Open, (dir->path() + "/parts").toStdString()}));
+    click("ShFno2"); // cancelled: then where file no. 1 was chosen
+    QCOMPARE(dialogs.fileRequests.at(1), (FileRequest{FileMode::Open, kExamples.toStdString()}));
 }
 
 #include "test_formobrab.moc"

@@ -403,7 +403,7 @@ TEST_F(ParamFile, UnreadableFileNamesTheFileAndTheSystemsDescription)
     EXPECT_TRUE(sohr);
     EXPECT_EQ(par.StNah, 15);
     const std::vector<ShownMessage> expected = {
-        {"Не удалось прочитать файл параметров " + path + ": " + std::strerror(EISDIR), MessageStyle::Plain, ""}};
+        {"Не удалось прочитать файл параметров " + path + ": это каталог, а не обычный файл", MessageStyle::Plain, ""}};
     EXPECT_EQ(dialogs.shown, expected);
 }
 
@@ -417,7 +417,7 @@ TEST_F(ParamFile, FolderThatCannotBeSearchedIsAFailureNotAMissingFile)
     EXPECT_EQ(Загрузить_параметры(inLoop, par, sohr, dialogs), ParamLoad::Failed);
     EXPECT_TRUE(sohr);
     const std::vector<ShownMessage> expected = {
-        {"Не удалось прочитать файл параметров " + inLoop + ": " + std::strerror(ELOOP), MessageStyle::Plain, ""}};
+        {"Не удалось прочитать файл параметров " + inLoop + ": Слишком много уровней символьных ссылок", MessageStyle::Plain, ""}};
     EXPECT_EQ(dialogs.shown, expected);
 }
 
@@ -436,7 +436,7 @@ TEST_F(ParamFile, FailedSaveNamesTheFileAndTheSystemsDescriptionAndStillDisables
     EXPECT_FALSE(Сохранить_параметры(nowhere, ParObr{}, sohr, dialogs));
     EXPECT_FALSE(sohr);
     const std::vector<ShownMessage> expected = {
-        {"Не удалось сохранить параметры в файл " + nowhere + ": " + std::strerror(ENOENT), MessageStyle::Plain, ""}};
+        {"Не удалось сохранить параметры в файл " + nowhere + ": Нет такого файла или каталога", MessageStyle::Plain, ""}};
     EXPECT_EQ(dialogs.shown, expected);
     EXPECT_FALSE(fs::exists(nowhere));
 }
@@ -453,7 +453,7 @@ TEST_F(ParamFile, SaveCreatesTheUserFolderWhenAsked)
     const std::string blocked = dir.write("plain", "x") + "/korvel/Sohrp.kzx";
     EXPECT_FALSE(Сохранить_параметры(blocked, ParObr{}, sohr, dialogs, true));
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "Не удалось сохранить параметры в файл " + blocked + ": " + std::strerror(ENOTDIR));
+    EXPECT_EQ(dialogs.shown[0].text, "Не удалось сохранить параметры в файл " + blocked + ": Это не каталог");
 }
 
 // Which file the window uses; "writable" is injected, since root may write

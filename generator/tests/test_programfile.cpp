@@ -227,12 +227,12 @@ TEST(WriteProgramFile, APathThatCannotBeWrittenGetsAnErrorBox)
     const struct {
         const char* name;
         std::string path;
-        int error;
+        std::string reason;
     } cases[] = {
-        {"folder is a file", plain + "/prog.txt", ENOTDIR},
-        {"missing folder", dir.file("missing/prog.txt"), ENOENT},
-        {"name too long", dir.file(std::string(300, 'n')), ENAMETOOLONG},
-        {"name of a folder", dir.file("folder"), EISDIR},
+        {"folder is a file", plain + "/prog.txt", "Это не каталог"},
+        {"missing folder", dir.file("missing/prog.txt"), "Нет такого файла или каталога"},
+        {"name too long", dir.file(std::string(300, 'n')), "Слишком длинное имя файла"},
+        {"name of a folder", dir.file("folder"), "это каталог, а не обычный файл"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,7 +240,7 @@ TEST(WriteProgramFile, APathThatCannotBeWrittenGetsAnErrorBox)
         dialogs.files = {c.path};
         EXPECT_EQ(writeProgramFile(dialogs, {"N      1 X0. Y0. Z0."}), WriteOutcome::Failed);
         const std::vector<ShownMessage> expected{
-            {"Не удалось записать файл " + c.path + ": " + std::strerror(c.error), MessageStyle::Error,
+            {"Не удалось записать файл " + c.path + ": " + c.reason, MessageStyle::Error,
              "Ошибка записи файла"},
         };
         EXPECT_EQ(dialogs.shown, expected);
@@ -273,7 +273,7 @@ TEST(WriteProgramFile, AFailedWriteLeavesTheOldFileWhole)
 
     EXPECT_EQ(outcome, WriteOutcome::Failed);
     const std::vector<ShownMessage> expected{
-        {"Не удалось записать файл " + path + ": " + std::strerror(EFBIG), MessageStyle::Error, "Ошибка записи файла"},
+        {"Не удалось записать файл " + path + ": Файл слишком велик", MessageStyle::Error, "Ошибка записи файла"},
     };
     EXPECT_EQ(dialogs.shown, expected);
     EXPECT_EQ(readBytes(path), old);

@@ -20,6 +20,7 @@
 #include "gcodewords.h"
 #include "viewermessages.h"
 #include "readermessages.h"
+#include "systemerror.h"
 
 #include <algorithm>
 #include <atomic>
@@ -741,7 +742,7 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
     if (bytes.empty())
         return refuse(readmsg::kEmptyFile + path);
     const auto outOfMemory = [&] {
-        return refuse(readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM));
+        return refuse(readmsg::kCannotRead + path + ": " + systemErrorText(ENOMEM));
     };
 
     try {

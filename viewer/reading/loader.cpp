@@ -10,6 +10,7 @@
 #include "parallel.h"
 #include "prorisovka.h"
 #include "readermessages.h"
+#include "systemerror.h"
 
 #include <algorithm>
 #include <memory>
@@ -112,11 +113,10 @@ class MemoryWording : public Dialogs {
 public:
     MemoryWording(Dialogs& to, const std::string& path)
         : to_(to)
-        , systemText_(readmsg::kCannotRead + path + ": " + std::strerror(ENOMEM))
+        , systemText_(readmsg::kCannotRead + path + ": " + systemErrorText(ENOMEM))
         , text_(readmsg::kCannotRead + path + ": " + readmsg::kNoMemory)
     {
     }
-    std::string chooseFile() override { return to_.chooseFile(); }
     Answer message(const std::string& text, MessageStyle style, const std::string& title) override
     {
         return to_.message(text == systemText_ ? text_ : text, style, title);
@@ -125,6 +125,9 @@ public:
 private:
     Dialogs& to_;
     std::string systemText_, text_;
+
+protected:
+    std::string showFileDialog(const FileRequest& request) override { return to_.chooseFile(request.mode); }
 };
 
 } // namespace

@@ -251,12 +251,12 @@ private slots:
         // A file dialog takes the activation away while the file is read; the
         // window, active again, must not give the focus to the next button.
         struct ActivatingDialogs : ScriptedDialogs {
-            std::string chooseFile() override
+            std::string showFileDialog(const FileRequest& request) override
             {
                 QWidget dialog;
                 dialog.show();
                 QApplication::setActiveWindow(&dialog);
-                return ScriptedDialogs::chooseFile();
+                return ScriptedDialogs::showFileDialog(request);
             }
         } dialogs;
         w_->setDialogs(&dialogs);

@@ -231,8 +231,8 @@ private slots:
         // Gone, then back again: the folder is still watched.
         QVERIFY(QFile::remove(dir_.filePath("one.txt")));
         QVERIFY(!nextReload(1));
-        QVERIFY(w_->windowTitle().startsWith("Файл №1 не перечитан: "));
-        QVERIFY(w_->windowTitle().endsWith(" — " + title()));
+        QCOMPARE(w_->windowTitle(), title("Файл №1 не перечитан: Не удалось прочитать файл " + path("one.txt")
+                                          + ": Нет такого файла или каталога"));
         QCOMPARE(w_->state().KolSt1, 5);
         replace("one.txt", pointsFile(3));
         QVERIFY(nextReload(1));

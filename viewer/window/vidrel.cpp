@@ -412,6 +412,10 @@ bool Vidrel::zagruzit(int file, const std::string* given)
 {
     if (file == 1)
         settleFrame(true);
+    // A file given (on the command line, dropped) is where the next file
+    // dialog starts, as a file chosen in it is.
+    if (given)
+        dialogs().rememberFile(*given);
     const std::string path = given ? *given : dialogs().chooseFile();
     if (path.empty())
         return false;

@@ -49,6 +49,16 @@ Answer ScriptedDialogs::message(const std::string& text, MessageStyle style, con
     return a;
 }
 
+std::optional<std::string> ScriptedDialogs::askText(const std::string& prompt, const std::string& title)
+{
+    asked.push_back({prompt, MessageStyle::Question, title});
+    if (inputs.empty())
+        return std::nullopt;
+    std::string text = std::move(inputs.front());
+    inputs.pop_front();
+    return text;
+}
+
 std::vector<std::string> ScriptedDialogs::texts() const
 {
     std::vector<std::string> out;

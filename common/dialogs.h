@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,15 @@ public:
     /// Shows a modal box. An empty title means the program's own name.
     virtual Answer message(const std::string& text, MessageStyle style, const std::string& title = {}) = 0;
 
+    /// Asks for one line of text in a modal box with the prompt; nullopt when
+    /// the user cancelled. Where no one can be asked (this default), cancelled.
+    virtual std::optional<std::string> askText(const std::string& prompt, const std::string& title)
+    {
+        (void)prompt;
+        (void)title;
+        return std::nullopt;
+    }
+
     /// Convenience for a question: true for Yes.
     bool ask(const std::string& text, const std::string& title) { return message(text, MessageStyle::Question, title) == Answer::Yes; }
 
@@ -84,7 +94,13 @@ public:
     std::vector<FileRequest> fileRequests;
     int fileDialogsShown = 0;
 
+    /// Answers of the text boxes, in order; an empty queue cancels. The
+    /// prompts asked are recorded in `asked` (style Question).
+    std::deque<std::string> inputs;
+    std::vector<ShownMessage> asked;
+
     Answer message(const std::string& text, MessageStyle style, const std::string& title = {}) override;
+    std::optional<std::string> askText(const std::string& prompt, const std::string& title) override;
 
     /// Texts of the recorded boxes, in order.
     std::vector<std::string> texts() const;

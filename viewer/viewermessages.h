@@ -64,6 +64,53 @@ inline const std::string kReadoutFile = "Файл №";
 inline const std::string kReadoutPoint = ", точка ";
 inline const std::string kReadoutLine = ", строка ";
 
+// The walk along a file from a marked point: Ctrl+G asks for a line
+// ("Номер строки файла №1:") and marks the first point of that line (or, for
+// a line without a point, of the next one that has one).
+inline const std::string kGotoTitle = "Перейти к строке";
+inline const std::string kGotoPrompt1 = "Номер строки файла №";
+inline const std::string kGotoPrompt2 = ":";
+inline const std::string kGotoNotNumber = "Номер строки — целое число от 1 до 4294967295, а не: ";
+// "В файле №1 нет точки ни на строке 40, ни после неё."
+inline const std::string kGotoNoPoint1 = "В файле №";
+inline const std::string kGotoNoPoint2 = " нет точки ни на строке ";
+inline const std::string kGotoNoPoint3 = ", ни после неё.";
+
+// The measure between the marked point and a Shift + right-clicked one:
+// "От: Файл №1, точка 12, строка 14", "До: ...", then
+// "ΔX = 1,000   ΔY = -2,500   ΔZ = 0,000" and "Расстояние = 2,693 мм".
+inline const std::string kMeasureFrom = "От: ";
+inline const std::string kMeasureTo = "До: ";
+inline const std::string kMeasureDx = "ΔX = ";
+inline const std::string kMeasureDy = "   ΔY = ";
+inline const std::string kMeasureDz = "   ΔZ = ";
+inline const std::string kMeasureDistance = "Расстояние = ";
+inline const std::string kMillimetres = " мм";
+
+// The figures of the files read (key S, and skettan --info): lines
+// "name: value", a file's block after an empty line. Lengths in millimetres
+// to 0,001, times as ч:мм:сс.
+inline const std::string kFiguresTitle = "Сведения о файлах";
+inline const std::string kFiguresNone = "Ни один файл не считан.";
+inline const std::string kFiguresJoin = ": ";
+inline const std::string kFigFile = "Файл №";                 // file number; the value is its path
+inline const std::string kFigLines = "Строк (непустых)";
+inline const std::string kFigPoints = "Точек";
+inline const std::string kFigFrom = "от ";                    // "X: от -5,000 до 5,000 мм, размер 10,000 мм"
+inline const std::string kFigTo = " до ";
+inline const std::string kFigSize = " мм, размер ";
+inline const std::string kFigNoExtents = "нет точек";
+inline const std::string kFigPath = "Длина пути";
+inline const std::string kFigFeedLength = "Длина перемещений на подаче (дуги по дуге)";
+inline const std::string kFigRapidLength = "Длина ускоренных перемещений";
+inline const std::string kFigFeedTime = "Время на подаче";
+inline const std::string kFigRapidTime1 = "Время ускоренных перемещений при "; // rate
+inline const std::string kFigRapidTime2 = " мм/мин";
+inline const std::string kFigTotalTime = "Время всего, без учёта разгона и торможения";
+// "Подача до первого F, не учтена во времени: 10,000 мм, с строки 3"
+inline const std::string kFigUntimed = "Подача до первого F, не учтена во времени";
+inline const std::string kFigUntimedLine = " мм, первая — строка ";
+
 // A file shown that changed on disk and could not be read again: the window
 // keeps its contour and its title begins with the file's prefix and what the
 // read said (or the fallback when it said nothing), then the join and the
@@ -93,12 +140,20 @@ inline const std::string kActions =
     "  F — вписать контуры в окно;\n"
     "  I — изометрический вид;\n"
     "  0 или Escape — вернуться к плоской проекции;\n"
+    "  S — сведения о файлах: пределы, длины путей, время;\n"
+    "  B — рамка пределов контуров;\n"
+    "  → и ← — к следующей и предыдущей точке отмеченного файла;\n"
+    "  PageDown и PageUp — на 100 точек вперёд и назад;\n"
+    "  Home и End — к первой и последней точке (Home и без отметки);\n"
+    "  Ctrl+G — перейти к строке;\n"
+    "  Shift и щелчок правой кнопкой — расстояние от отмеченной точки;\n"
     "  F1 или ? — этот список.\n"
     "Изменённые на диске файлы перечитываются сами.";
 
 // The command line.
 inline const std::string kUsage =
-    "Запуск: skettan [ФАЙЛ1 [ФАЙЛ2]] или skettan --png ВЫХОД.png [--view xy|xz|yz|iso|АЗ,ВОЗ] [--text] [--fit] ФАЙЛ1 [ФАЙЛ2]";
+    "Запуск: skettan [ФАЙЛ1 [ФАЙЛ2]] [--rapid ММ_В_МИН], skettan --info [--json] [--rapid ММ_В_МИН] ФАЙЛ1 [ФАЙЛ2] или "
+    "skettan --png ВЫХОД.png [--view xy|xz|yz|iso|АЗ,ВОЗ] [--text] [--fit] ФАЙЛ1 [ФАЙЛ2]";
 inline const std::string kTitleUsage = "Неверная командная строка";
 // A picture that cannot be written (error style, kTitleWriteFailed):
 // "Не удалось записать рисунок в файл /path/p.png: No space left on device".
@@ -125,13 +180,20 @@ inline const std::string kHelp =
     "  --fit             контуры вписаны в рисунок, как по клавише F\n"
     "  --help            эта справка\n"
     "\n"
+    "С --info он печатает сведения о файлах без окна, строками \"название: значение\", как\n"
+    "их показывает клавиша S: строки и точки, пределы по X, Y и Z, длину пути, а для\n"
+    "программ G-кода длины перемещений на подаче и ускоренных и время:\n"
+    "  --json            по одному объекту JSON на файл (ключи по-английски, числа числами)\n"
+    "  --rapid ММ_В_МИН  скорость ускоренных перемещений для расчёта времени, обычно 5000;\n"
+    "                    действует и в окне\n"
+    "\n"
     "Файл, в котором хотя бы одна строка начинается (после номера N) со слова G или M (G0,\n"
     "N10 G01, M3), читается как программа G-кода: комментарии, G0-G3 и дуги в G17/G18/G19,\n"
     "G20/G21, G90/G91, циклы сверления G81-G89; ускоренные перемещения рисуются тусклее.\n"
     "О том, что не понято, сообщает строка \"Чтение G-кода: ...\".\n"
     "\n"
     "Каждое сообщение выводится одной строкой в поток ошибок: заголовок, \": \", текст.\n"
-    "Код завершения: 0 - рисунок записан; 1 - файл не считан или рисунок не записан (и окно\n"
-    "без дисплея); 2 - ошибка в командной строке.\n";
+    "Код завершения: 0 - рисунок записан (сведения выведены); 1 - файл не считан или рисунок\n"
+    "не записан (и окно без дисплея); 2 - ошибка в командной строке.\n";
 
 } // namespace vmsg

@@ -4,6 +4,7 @@
 
 #include "contour.h"
 #include "fastreader.h"
+#include "figures.h"
 
 #include <cstdint>
 #include <utility>
@@ -59,6 +60,10 @@ struct ViewState {
     /// and Str2 keep only the lines the text display can show.
     LineIndex Index1;
     LineIndex Index2;
+    /// The figures of file no. 1 and no. 2 (extents, lengths, time), gathered
+    /// while the file was read.
+    FileFigures Figures1;
+    FileFigures Figures2;
 
     /// Steps 1 and 2 of the start-up: the initial values and the aspect ratio
     /// from the window's outer size (any unit, the ratio counts).
@@ -96,6 +101,7 @@ struct ViewState {
             swap(Line1, other.Line1);
             swap(Kind1, other.Kind1);
             swap(Index1, other.Index1);
+            swap(Figures1, other.Figures1);
         } else {
             swap(Str2, other.Str2);
             swap(Mas2, other.Mas2);
@@ -104,6 +110,7 @@ struct ViewState {
             swap(Line2, other.Line2);
             swap(Kind2, other.Kind2);
             swap(Index2, other.Index2);
+            swap(Figures2, other.Figures2);
         }
     }
 };

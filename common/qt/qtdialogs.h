@@ -14,6 +14,7 @@ public:
     QtDialogs(QWidget* parent, QString programName);
 
     Answer message(const std::string& text, MessageStyle style, const std::string& title = {}) override;
+    std::optional<std::string> askText(const std::string& prompt, const std::string& title) override;
 
 protected:
     std::string showFileDialog(const FileRequest& request) override;

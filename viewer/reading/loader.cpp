@@ -1,6 +1,7 @@
 // zagruzka: reading file no. 1 or 2 into the viewer, as contour or G-code.
 #include "loader.h"
 
+#include "contourfigures.h"
 #include "fastreader.h"
 #include "filewrite.h"
 #include "gcode.h"
@@ -186,6 +187,8 @@ ReadOutcome readInto(ViewState& s, Dialogs& dialogs, int file, const std::string
         // Its points have no kinds: all draw in the file's colour.
         if (outcome == ReadOutcome::Read || points.X.data() != before)
             kinds.clear();
+        if (outcome == ReadOutcome::Read)
+            (file == 1 ? s.Figures1 : s.Figures2) = contourFigures(points, points.count);
         return stopped ? std::optional<ReadOutcome>() : std::optional<ReadOutcome>(outcome);
     };
     std::optional<ReadOutcome> read;

@@ -235,8 +235,12 @@ private slots:
         if (const QByteArray path = qgetenv("SKETTAN_READOUT_SHOT"); !path.isEmpty())
             QVERIFY(shot.save(QString::fromLocal8Bit(path)));
 
-        // A key takes it away; so does the next click or redraw.
+        // A modifier key alone leaves it (Shift + right-click measures from
+        // it); any other key takes it away; so does the next click or redraw.
         key(Qt::Key_Shift, QString());
+        QVERIFY(label->isVisible());
+        QCOMPARE(w_->markedPoint(), std::optional<QPoint>(p2));
+        key(Qt::Key_Q, QStringLiteral("q"));
         QVERIFY(label->isHidden());
         QVERIFY(!w_->markedPoint());
         QCOMPARE(w_->grab().toImage().pixel(p2 + QPoint(-4, -4)), qRgb(0, 0, 0));

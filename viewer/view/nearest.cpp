@@ -130,6 +130,12 @@ std::optional<NearPoint> PointIndex::nearest(double x, double y, double radius) 
 
 std::string readoutText(const ViewState& s, int file, std::int32_t point)
 {
+    return readoutText(s, file, point, [&](std::uint32_t line) { return pointLineText(s, file, line); });
+}
+
+std::string readoutText(const ViewState& s, int file, std::int32_t point,
+                        const std::function<std::string(std::uint32_t line)>& lineText)
+{
     const Contour& c = file == 1 ? s.Mas1 : s.Mas2;
     const std::vector<std::uint32_t>& lines = file == 1 ? s.Line1 : s.Line2;
     const auto k = static_cast<std::size_t>(point - 1);
@@ -137,7 +143,7 @@ std::string readoutText(const ViewState& s, int file, std::int32_t point)
     text.append(std::to_string(file)).append(vmsg::kReadoutPoint).append(std::to_string(point));
     if (k < lines.size()) {
         text.append(vmsg::kReadoutLine).append(std::to_string(lines[k]));
-        text.append(1, '\n').append(displayText(pointLineText(s, file, lines[k])));
+        text.append(1, '\n').append(displayText(lineText(lines[k])));
     }
     if (k < c.X.size() && k < c.Y.size() && k < c.Z.size()) {
         text.append("\nX = ").append(numberText(c.X[k]));

@@ -5,6 +5,7 @@
 #include "viewstate.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,3 +70,7 @@ private:
 /// What the readout says of a point: file, point number and the line of the
 /// file it came from, the line's text as read, and its X, Y and Z.
 std::string readoutText(const ViewState& s, int file, std::int32_t point);
+/// The same with the text of the point's line from lineText (given the line
+/// number, what pointLineText gives).
+std::string readoutText(const ViewState& s, int file, std::int32_t point,
+                        const std::function<std::string(std::uint32_t line)>& lineText);

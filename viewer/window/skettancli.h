@@ -3,6 +3,9 @@
 // Skettan's command line and its PNG mode.
 
 #include "dialogs.h"
+#include "figures.h"
+
+#include <iosfwd>
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +23,9 @@ struct CommandLine {
     double az = 0, el = 0;    ///< its azimuth and elevation in degrees
     bool text = false;        ///< --text: the text display on
     bool fit = false;         ///< --fit: the view fitted to the contours, as the key F does
+    bool info = false;        ///< --info: the figures of the files printed, no window
+    bool json = false;        ///< --json (with --info): one JSON object per file
+    double rapid = 5000;      ///< --rapid MM_PER_MIN: the rate at which the figures time rapid moves
     std::vector<std::string> files;
 };
 
@@ -33,6 +39,18 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
 /// file is read (not a device, FIFO or folder, none of the files drawn), and
 /// replaced only whole. Needs a QGuiApplication.
 int writePng(const CommandLine& cl, Dialogs& dialogs);
+
+/// Reads the files as ZagF1 and ZagF2 would (waiting a little for one still
+/// being written, as the PNG mode does) and prints their figures to out:
+/// lines "name: value" as the key S shows them (a file's block after an
+/// empty line), or with --json one JSON object per file and line. 0 when
+/// printed, 1 when a file was refused (nothing printed).
+int printInfo(const CommandLine& cl, Dialogs& dialogs, std::ostream& out);
+
+/// The figures of one file as a JSON object on one line (keys in English,
+/// numbers as numbers: millimetres and seconds to 0.001).
+std::string figuresJson(const FileFigures& f, int file, const std::string& path, std::int64_t lines,
+                        std::int64_t points, double rapidRate);
 
 /// The whole program: 2 for a usage error, 0 after --help, 1 for a window
 /// without a display, else the PNG mode's result or the window's run.

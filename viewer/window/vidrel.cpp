@@ -27,6 +27,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -320,7 +321,9 @@ void Vidrel::paintEvent(QPaintEvent* event)
     if (platform) {
         ++platformRepaints_;
         state_.VyhodZ = 2;
+        const std::optional<MarkedPoint> kept = markOverDialog_ ? marked_ : std::nullopt;
         render();
+        restoreMarkAfterRepaint(kept);
         // The whole picture is new: show the rest of it too.
         const QRegion rest = QRegion(rect()) - event->region();
         if (!rest.isEmpty())
@@ -328,14 +331,16 @@ void Vidrel::paintEvent(QPaintEvent* event)
     }
     QPainter p(this);
     p.setClipRegion(event->region());
-    p.drawImage(0, 0, image_);
-    if (mark_) {
-        // A square around the point's pixel, over the picture only on the
-        // screen: the picture itself stays the renderer's.
-        p.setPen(QColor(kColourMark.r, kColourMark.g, kColourMark.b));
-        p.drawRect(mark_->x() - kMarkHalf, mark_->y() - kMarkHalf, 2 * kMarkHalf, 2 * kMarkHalf);
-    }
+    p.drawImage(0, 0, pictureWithOverlay());
+    // A square around the point's pixel (and the measured one's), over the
+    // picture only on the screen: the picture itself stays the renderer's.
+    p.setPen(QColor(kColourMark.r, kColourMark.g, kColourMark.b));
+    for (const std::optional<QPoint>& m : {mark_, measureMark_})
+        if (m)
+            p.drawRect(m->x() - kMarkHalf, m->y() - kMarkHalf, 2 * kMarkHalf, 2 * kMarkHalf);
 }
+
+QRect Vidrel::markRect(const QPoint& at) { return QRect(at - QPoint(kMarkHalf, kMarkHalf), QSize(2 * kMarkHalf + 1, 2 * kMarkHalf + 1)); }
 
 void Vidrel::render()
 {
@@ -349,9 +354,19 @@ void Vidrel::hideReadout()
     if (readout_ && !readout_->isHidden())
         readout_->hide();
     if (mark_) {
-        update(QRect(*mark_ - QPoint(kMarkHalf, kMarkHalf), QSize(2 * kMarkHalf + 1, 2 * kMarkHalf + 1)));
+        update(markRect(*mark_));
         mark_.reset();
     }
+    if (measureMark_) {
+        update(markRect(*measureMark_));
+        measureMark_.reset();
+    }
+    if (marked_ || measureTo_) {
+        update(overlayMarksRect());
+        marked_.reset();
+        measureTo_.reset();
+    }
+    markOverDialog_ = false;
 }
 
 void Vidrel::showReadout(const QPoint& at)
@@ -363,7 +378,16 @@ void Vidrel::showReadout(const QPoint& at)
     const std::optional<NearPoint> found = index_.nearest(at.x() + 0.5, at.y() + 0.5);
     if (!found)
         return;
-    readout_->setText(qs(readoutText(state_, found->file, found->point)));
+    marked_ = MarkedPoint{found->file, found->point};
+    readout_->setText(qs(walkReadoutText(state_, *marked_, lineTexts_)));
+    placeReadout(at);
+    mark_ = QPoint(static_cast<int>(std::floor(found->x)), static_cast<int>(std::floor(found->y)));
+    update(markRect(*mark_));
+    update(overlayMarksRect());
+}
+
+void Vidrel::placeReadout(const QPoint& at)
+{
     readout_->adjustSize();
     // Beside the pointer, below and to the right where the window has room.
     const QSize size = readout_->size();
@@ -375,8 +399,6 @@ void Vidrel::showReadout(const QPoint& at)
     readout_->move(x, y);
     readout_->show();
     readout_->raise();
-    mark_ = QPoint(static_cast<int>(std::floor(found->x)), static_cast<int>(std::floor(found->y)));
-    update(QRect(*mark_ - QPoint(kMarkHalf, kMarkHalf), QSize(2 * kMarkHalf + 1, 2 * kMarkHalf + 1)));
 }
 
 void Vidrel::ownFlush(const QRect& rect)
@@ -696,6 +718,10 @@ void Vidrel::startGesture(QMouseEvent* event)
 
 void Vidrel::mousePressEvent(QMouseEvent* event)
 {
+    // Shift + right-click measures from the point marked before the press.
+    measureOrigin_.reset();
+    if (event->button() == Qt::RightButton && (event->modifiers() & Qt::ShiftModifier))
+        measureOrigin_ = marked_;
     hideReadout();
     if (event->button() == Qt::LeftButton)
         skipRelease_ = false;
@@ -739,7 +765,8 @@ void Vidrel::mouseReleaseEvent(QMouseEvent* event)
         dragging_ = false;
     }
     if (event->button() == Qt::RightButton) {
-        if (!dragged)
+        const std::optional<MarkedPoint> origin = std::exchange(measureOrigin_, std::nullopt);
+        if (!dragged && !(origin && showMeasure(*origin, event->position().toPoint())))
             showReadout(event->position().toPoint());
         return;
     }
@@ -788,6 +815,8 @@ void Vidrel::wheelEvent(QWheelEvent* event)
 
 bool Vidrel::handleKey(QKeyEvent* event)
 {
+    if (const std::optional<bool> walk = handleWalkKey(event))
+        return *walk;
     hideReadout();
     if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
         return false;

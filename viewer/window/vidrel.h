@@ -5,11 +5,14 @@
 #include "canvas.h"
 #include "controls.h"
 #include "dialogs.h"
+#include "figurestext.h"
 #include "imagecanvas.h"
 #include "nearest.h"
+#include "overlay.h"
 #include "projection.h"
 #include "reload.h"
 #include "viewstate.h"
+#include "walk.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -50,6 +53,21 @@ public:
     std::optional<QPoint> markedPoint() const { return mark_; }
     /// True while an animated drawing runs.
     bool animating() const { return animationRun_ != 0; }
+    /// The point marked by a readout, a step of the walk or Ctrl+G.
+    std::optional<MarkedPoint> marked() const { return marked_; }
+    /// The second point of a measure shown (Shift + right-click) and its pixel.
+    std::optional<MarkedPoint> measured() const { return measureTo_; }
+    std::optional<QPoint> measuredPoint() const { return measureMark_; }
+    /// True while the extents are framed (key B).
+    bool extentsFrame() const { return extentsFrame_; }
+    /// The rate at which the figures time rapid moves, mm/min.
+    void setRapidRate(double mmPerMin) { rapidRate_ = mmPerMin; }
+    /// The figures of the files read as the key S shows them, and the box.
+    std::string figuresBoxText() const;
+    void showFigures();
+    /// Ctrl+G: asks for a line number of file no. `file` (the marked one, else
+    /// no. 1) and marks the first point of that line.
+    void goToLine(int file = 1);
 
     /// Replaces the file dialog and message boxes (the window keeps its own
     /// over Qt when none is set). Not owned.
@@ -134,6 +152,8 @@ private:
     /// The readout of the drawn point nearest to the pixel at, or nothing.
     void showReadout(const QPoint& at);
     void hideReadout();
+    /// The mark's square around a pixel.
+    static QRect markRect(const QPoint& at);
     /// Shows the changed part of the backing image (and rect) without
     /// counting as a platform repaint.
     void ownFlush(const QRect& rect = QRect());
@@ -161,6 +181,27 @@ private:
     /// The notes on the files first, then the window's name.
     std::string windowTitleText() const;
     void setCaption(Knopka k, const std::string& text);
+
+    // The figures, the walk and the measure (keys S, B, the arrows, PageUp,
+    // PageDown, Home, End, Ctrl+G and Shift + right-click).
+    /// The keys of these; nullopt for any other key (a modifier key alone:
+    /// false, and the readout stays).
+    std::optional<bool> handleWalkKey(QKeyEvent* event);
+    /// Marks p with its readout beside it, moving the view only when p would
+    /// leave it.
+    void markPoint(const MarkedPoint& p);
+    /// The readout label beside a pixel, below and to the right where the
+    /// window has room.
+    void placeReadout(const QPoint& at);
+    /// A Shift + right-click at `at` with origin marked: the measure.
+    bool showMeasure(const MarkedPoint& origin, const QPoint& at);
+    Overlay overlayNow() const;
+    /// The pixels that the marked segment and the measure line cover now.
+    QRect overlayMarksRect() const;
+    /// The picture with the overlay over it, as the screen shows it.
+    const QImage& pictureWithOverlay();
+    /// After a platform repaint: the mark that a dialog's closing must not take away.
+    void restoreMarkAfterRepaint(const std::optional<MarkedPoint>& kept);
     /// Hides a button; the place it uncovers is repainted as the platform's.
     void hideButton(Knopka k);
 
@@ -209,6 +250,17 @@ private:
     PointIndex index_;
     QLabel* readout_ = nullptr;
     std::optional<QPoint> mark_;
+    std::optional<MarkedPoint> marked_;
+    std::optional<MarkedPoint> measureTo_;
+    std::optional<QPoint> measureMark_;
+    /// The mark at a Shift + right press, from which the release measures.
+    std::optional<MarkedPoint> measureOrigin_;
+    /// The mark was set through a dialog: the repaint of its closing keeps it.
+    bool markOverDialog_ = false;
+    bool extentsFrame_ = false;
+    double rapidRate_ = kRapidRateDefault;
+    LineTexts lineTexts_;
+    QImage composite_;
     /// Number of the running animated drawing, 0 when none runs; a drawing
     /// started at a pause point of another one ends the older one.
     int animationRun_ = 0;

@@ -3,7 +3,8 @@
 // files and the sequence of controls, the view stays within its bounds, the
 // picture holds only the colours of the background, the grid, the text and
 // the two files' lines and rapid moves, and the animated drawing (held and
-// released at its pause points) ends with exactly the pixels of Prorisovka.
+// released at its pause points) ends with exactly the pixels of Prorisovka,
+// whose G-code paths are drawn in bands of rows on several threads.
 //
 // Input: FILE1 '|' FILE2 '|' CONTROLS, one control per byte (see below). A
 // missing FILE2 part leaves file no. 2 unread. The pictures are drawn at the
@@ -137,12 +138,17 @@ void checkLoaded(const ViewState& s, int file)
 }
 
 /// Prorisovka, then the animated drawing as the window starts it (after the
-/// double-click that shows its button): the same pixels.
+/// double-click that shows its button): the same pixels. A G-code program's
+/// path is drawn in bands of rows, their height and the threads chosen by the
+/// first byte of holds: 1 to 3 threads, bands of 1 to 7 rows or the canvas's
+/// own choice.
 void checkPictures(ViewState& s, std::string_view holds, bool full)
 {
     QImage& still = picture(0, full);
     {
         ImageCanvas canvas(still);
+        const unsigned b = holds.empty() ? 0 : static_cast<unsigned char>(holds[0]);
+        canvas.setBands({1 + b % 3, static_cast<int>(b / 3 % 8)});
         Prorisovka(s, canvas);
     }
     FUZZ_CHECK(onlyViewerColours(still));

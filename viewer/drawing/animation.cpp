@@ -1,3 +1,4 @@
+// The animated drawing: the same grid and lines as the renderer, one segment at a time.
 #include "animation.h"
 
 #include "prorisovka.h"

@@ -1,3 +1,4 @@
+// The animated drawing: the picture segment by segment, with a pause after each.
 #pragma once
 
 #include "canvas.h"

@@ -1,4 +1,7 @@
+// The drawing surface as the renderer sees it, its colours, and two canvases for tests.
 #pragma once
+
+#include "viewtransform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +27,22 @@ inline constexpr Rgb kColourBackground{0, 0, 0};
 /// The mark of the point that a readout names (drawn on the screen only).
 inline constexpr Rgb kColourMark{255, 255, 255};
 
+/// The points of a G-code program as the renderer hands them to the canvas:
+/// count points in model coordinates, projected to drawing coordinates by
+/// `project`; the segment from point k - 1 to point k (from 0) is a rapid
+/// move drawn in `rapid` where kinds[k] is 1, else drawn in `feed`.
+struct PathPoints {
+    const double* x = nullptr;
+    const double* y = nullptr;
+    const double* z = nullptr;
+    const std::uint8_t* kinds = nullptr;
+    std::size_t count = 0;
+    ViewProjection project;
+    Rgb feed{}, rapid{};
+
+    Rgb colour(std::size_t k) const { return kinds[k] == 1 ? rapid : feed; }
+};
+
 /// The drawing surface of the window as the renderer sees it.
 class Canvas {
 public:
@@ -42,6 +61,21 @@ public:
     {
         for (std::size_t k = 1; k < count; ++k)
             line(x[k - 1], y[k - 1], x[k], y[k], colour);
+    }
+    /// Every segment of the path in its colour: the same picture as the
+    /// segments drawn by line() one by one in order, which is what this
+    /// default does.
+    virtual void path(const PathPoints& p)
+    {
+        double h1 = 0, v1 = 0, h2 = 0, v2 = 0;
+        if (p.count > 0)
+            p.project(p.x[0], p.y[0], p.z[0], h2, v2);
+        for (std::size_t k = 1; k < p.count; ++k) {
+            h1 = h2;
+            v1 = v2;
+            p.project(p.x[k], p.y[k], p.z[k], h2, v2);
+            line(h1, v1, h2, v2, p.colour(k));
+        }
     }
     /// Moves the text position to a point in drawing coordinates.
     virtual void setTextPosition(double x, double y) = 0;
@@ -126,6 +160,11 @@ public:
     {
         first_.polyline(x, y, count, c);
         second_.polyline(x, y, count, c);
+    }
+    void path(const PathPoints& p) override
+    {
+        first_.path(p);
+        second_.path(p);
     }
     void setTextPosition(double x, double y) override { first_.setTextPosition(x, y); second_.setTextPosition(x, y); }
     void textLine(const std::string& t) override { first_.textLine(t); second_.textLine(t); }

@@ -1,4 +1,8 @@
+// The canvas over a QImage: lines set pixel by pixel, text with QPainter.
 #include "imagecanvas.h"
+
+#include "pathbands.h"
+#include "raster.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -10,72 +14,10 @@ namespace {
 
 QColor toQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
 
-/// Cuts the segment to the rectangle [xmin, xmax] x [ymin, ymax]; false when
-/// nothing of it is inside or a coordinate is not finite.
-bool clipSegment(double& x1, double& y1, double& x2, double& y2, double xmin, double ymin, double xmax, double ymax)
+PixelImage pixelsOf(QImage& image)
 {
-    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
-        return false;
-    const double dx = x2 - x1;
-    const double dy = y2 - y1;
-    double t0 = 0, t1 = 1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x1 - xmin, xmax - x1, y1 - ymin, ymax - y1};
-    for (int k = 0; k < 4; ++k) {
-        if (p[k] == 0) {
-            if (q[k] < 0)
-                return false;
-            continue;
-        }
-        const double t = q[k] / p[k];
-        if (p[k] < 0) {
-            if (t > t1)
-                return false;
-            if (t > t0)
-                t0 = t;
-        } else {
-            if (t < t0)
-                return false;
-            if (t < t1)
-                t1 = t;
-        }
-    }
-    const double ax = x1 + t0 * dx, ay = y1 + t0 * dy;
-    const double bx = x1 + t1 * dx, by = y1 + t1 * dy;
-    // Far-off ends lose digits in the sums above; the cut ends belong inside.
-    x1 = std::clamp(ax, xmin, xmax);
-    y1 = std::clamp(ay, ymin, ymax);
-    x2 = std::clamp(bx, xmin, xmax);
-    y2 = std::clamp(by, ymin, ymax);
-    return true;
-}
-
-/// Sets the pixels of the line from a to b, both ends included (Bresenham);
-/// the ends lie at most one pixel outside the image.
-void setLinePixels(QImage& image, QPoint a, QPoint b, QRgb colour)
-{
-    const int w = image.width(), h = image.height();
-    auto* bits = reinterpret_cast<QRgb*>(image.bits());
-    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    int x = a.x(), y = a.y();
-    const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
-    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
-    int err = dx + dy;
-    for (;;) {
-        if (static_cast<unsigned>(x) < static_cast<unsigned>(w) && static_cast<unsigned>(y) < static_cast<unsigned>(h))
-            bits[y * stride + x] = colour;
-        if (x == b.x() && y == b.y())
-            break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    return {reinterpret_cast<std::uint32_t*>(image.bits()),
+            image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)), image.width(), image.height()};
 }
 
 } // namespace
@@ -149,7 +91,7 @@ void ImageCanvas::pixelLine(double px1, double py1, double px2, double py2, QRgb
         return;
     const QPoint a(static_cast<int>(std::floor(px1)), static_cast<int>(std::floor(py1)));
     const QPoint b(static_cast<int>(std::floor(px2)), static_cast<int>(std::floor(py2)));
-    setLinePixels(image_, a, b, colour);
+    setLinePixels(pixelsOf(image_), a.x(), a.y(), b.x(), b.y(), colour, 0, image_.height());
     // Both end points inside: QRect(a, b) would be empty for a line running
     // left or up by one pixel and a pixel short for a longer one.
     dirty_ |= QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
@@ -166,21 +108,9 @@ void ImageCanvas::polyline(const double* x, const double* y, std::size_t count, 
     // toPixelX and toPixelY, term for term, so that every pixel position is
     // the same double.
     const double left = left_, top = top_, spanX = right_ - left_, spanY = bottom_ - top_;
-    auto* bits = reinterpret_cast<QRgb*>(image_.bits());
-    const qsizetype stride = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-
-    // Within this bound the cut ends of line() stay within far less than a
-    // pixel of the segment (the rounding of its sums is below 2^-26 pixels),
-    // so a segment whose both ends lie half a pixel or more beyond one edge
-    // of the image sets no pixel.
-    constexpr double kNear = 16777216.0;
-    auto beside = [w, h](double ax, double ay, double bx, double by) {
-        if (!(std::fabs(ax) <= kNear && std::fabs(ay) <= kNear && std::fabs(bx) <= kNear && std::fabs(by) <= kNear))
-            return false;
-        return (ax < -0.5 && bx < -0.5) || (ay < -0.5 && by < -0.5) || (ax >= w + 0.5 && bx >= w + 0.5)
-               || (ay >= h + 0.5 && by >= h + 0.5);
-    };
-
+    const PixelImage image = pixelsOf(image_);
+    std::uint32_t* const bits = image.bits;
+    const std::ptrdiff_t stride = image.stride;
     constexpr std::size_t kBlock = 1024;
     double px[kBlock + 1], py[kBlock + 1];
     px[0] = (x[0] - left) / spanX * w;
@@ -201,29 +131,11 @@ void ImageCanvas::polyline(const double* x, const double* y, std::size_t count, 
                 const int x1 = static_cast<int>(ax), y1 = static_cast<int>(ay);
                 const int x2 = static_cast<int>(bx), y2 = static_cast<int>(by);
                 drawn = true;
-                if (x1 == x2 && y1 == y2) {
+                if (x1 == x2 && y1 == y2)
                     bits[y1 * stride + x1] = c;
-                    continue;
-                }
-                int px1 = x1, py1 = y1;
-                const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
-                const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-                int err = dx + dy;
-                for (;;) {
-                    bits[py1 * stride + px1] = c;
-                    if (px1 == x2 && py1 == y2)
-                        break;
-                    const int e2 = 2 * err;
-                    if (e2 >= dy) {
-                        err += dy;
-                        px1 += sx;
-                    }
-                    if (e2 <= dx) {
-                        err += dx;
-                        py1 += sy;
-                    }
-                }
-            } else if (!beside(ax, ay, bx, by)) {
+                else
+                    setLinePixelsInside(image, x1, y1, x2, y2, c);
+            } else if (!besideImage(ax, ay, bx, by, w, h)) {
                 pixelLine(ax, ay, bx, by, c);
             }
         }
@@ -231,6 +143,24 @@ void ImageCanvas::polyline(const double* x, const double* y, std::size_t count, 
         py[0] = py[m];
     }
     if (drawn)
+        dirty_ |= image_.rect();
+}
+
+void ImageCanvas::path(const PathPoints& p)
+{
+    // The band's pixel positions fit 16 bits.
+    if (image_.width() > 32767 || image_.height() > 32767) {
+        Canvas::path(p);
+        return;
+    }
+    PixelMapping map;
+    map.left = left_;
+    map.top = top_;
+    map.spanX = right_ - left_;
+    map.spanY = bottom_ - top_;
+    map.width = image_.width();
+    map.height = image_.height();
+    if (drawPathInBands(pixelsOf(image_), map, p, bands_, pathScratch_))
         dirty_ |= image_.rect();
 }
 

@@ -1,6 +1,8 @@
+// The canvas over the window's backing image (and the PNG mode's picture).
 #pragma once
 
 #include "canvas.h"
+#include "pathbands.h"
 
 #include <QFont>
 #include <QImage>
@@ -34,11 +36,16 @@ public:
     /// is rasterised without the cutting, and one wholly beside the image is
     /// skipped; everything else takes the way of line().
     void polyline(const double* x, const double* y, std::size_t count, Rgb colour) override;
+    /// The same pixels as line() for every segment in order, drawn on
+    /// several threads, each owning a band of rows (pathbands.h).
+    void path(const PathPoints& p) override;
     void setTextPosition(double x, double y) override;
     void textLine(const std::string& text) override;
 
     /// The pixels changed since the last call (the whole area after a clear).
     QRect takeDirty();
+    /// The threads and the rows a band of path(); 0 chooses (the default).
+    void setBands(BandSettings bands) { bands_ = bands; }
 
 private:
     double toPixelX(double x) const;
@@ -51,4 +58,6 @@ private:
     double left_ = 0, top_ = 0, right_ = 1, bottom_ = 1;
     double textX_ = 0, textY_ = 0; ///< text position in pixels
     QRect dirty_;
+    BandSettings bands_;
+    PathScratch pathScratch_;
 };

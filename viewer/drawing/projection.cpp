@@ -1,121 +1,31 @@
+// Turning the view about a point, and the point it turns about.
 #include "projection.h"
-
-#include "prorisovka.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace {
 
-/// The angle within [0, 360).
-double turnOf(double degrees)
-{
-    if (!std::isfinite(degrees))
-        return 0;
-    double r = std::fmod(degrees, 360.0);
-    if (r < 0)
-        r += 360.0;
-    return r >= 360.0 ? 0.0 : r;
-}
-
-/// Screen axes of the view in model coordinates: right (h), up (v) and the
-/// depth towards the viewer.
-struct Basis {
-    Point3 right, up, depth;
-};
-
-Basis basisOf(double az, double el)
-{
-    const double sa = sinDeg(az), ca = cosDeg(az), se = sinDeg(el), ce = cosDeg(el);
-    Basis b;
-    b.right = {ca, sa, 0};
-    b.up = {-se * sa, se * ca, ce};
-    b.depth = {ce * sa, -ce * ca, se};
-    return b;
-}
-
-Basis basisOf(const ViewState& s)
+/// The screen axes of the view shown: the flat projection's when it is flat.
+ViewBasis basisOf(const ViewState& s)
 {
     double az = s.Az, el = s.El;
     if (!s.Vid3D)
         flatAngles(s.SisKor, az, el);
-    return basisOf(az, el);
+    return viewBasis(az, el);
 }
 
 double dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 } // namespace
 
-double sinDeg(double degrees)
-{
-    const double r = turnOf(degrees);
-    if (r == 0 || r == 180)
-        return 0;
-    if (r == 90)
-        return 1;
-    if (r == 270)
-        return -1;
-    return std::sin(r * (std::numbers::pi / 180));
-}
-
-double cosDeg(double degrees)
-{
-    const double r = turnOf(degrees);
-    if (r == 90 || r == 270)
-        return 0;
-    if (r == 0)
-        return 1;
-    if (r == 180)
-        return -1;
-    return std::cos(r * (std::numbers::pi / 180));
-}
-
-void flatAngles(std::int16_t sisKor, double& az, double& el)
-{
-    switch (sisKor) {
-    case 2:
-        az = 0;
-        el = 0;
-        break;
-    case 3:
-        az = 90;
-        el = 0;
-        break;
-    default:
-        az = 0;
-        el = 90;
-        break;
-    }
-}
-
-ViewProjection::ViewProjection(const ViewState& s)
-{
-    if (!s.Vid3D) {
-        mode_ = s.SisKor == 2 ? Mode::XZ : s.SisKor == 3 ? Mode::YZ : Mode::XY;
-        return;
-    }
-    mode_ = Mode::Turned;
-    const Basis b = basisOf(s.Az, s.El);
-    hx_ = b.right.x;
-    hy_ = b.right.y;
-    vx_ = b.up.x;
-    vy_ = b.up.y;
-    vz_ = b.up.z;
-}
-
-void ViewProjection::axis(int k, double& h, double& v) const
-{
-    (*this)(k == 0 ? 1 : 0, k == 1 ? 1 : 0, k == 2 ? 1 : 0, h, v);
-}
-
 Point3 viewPivot(const ViewState& s)
 {
     // The point of the last turn while it still lies at the centre (neither
     // shift nor zoom has moved the view since), so that turning there and
     // back returns to the same picture.
-    const Basis b = basisOf(s);
+    const ViewBasis b = basisOf(s);
     const Point3 last{s.CentrX, s.CentrY, s.CentrZ};
     if (s.Centr && dot(last, b.right) == s.SmeX && dot(last, b.up) == s.SmeY)
         return last;
@@ -146,7 +56,7 @@ void turnView(ViewState& s, const Point3& pivot, bool vid3D, double az, double e
         const double e = turnOf(el);
         s.El = e > 180 ? e - 360 : e;
     }
-    const Basis b = basisOf(s);
+    const ViewBasis b = basisOf(s);
     const double h = dot(pivot, b.right), v = dot(pivot, b.up);
     // A centre out of every sensible range keeps the old one.
     if (std::isfinite(h) && std::isfinite(v)) {

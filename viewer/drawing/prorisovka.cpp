@@ -1,6 +1,6 @@
+// The renderer: frame and grid, the contours of both files, the text display.
 #include "prorisovka.h"
 
-#include "projection.h"
 #include "textdecode.h"
 
 #include <algorithm>
@@ -44,7 +44,7 @@ Rgb colourOf(const ViewState& s, int file, std::int32_t k)
     return colourOf(file, k >= 0 && static_cast<std::size_t>(k) < kinds.size() && kinds[static_cast<std::size_t>(k)] == 1);
 }
 
-/// The small cross of the 3D view in the lower left corner: a line in the
+/// The small cross of the 3D view (prorisovka.h): a line in the
 /// grid colour from one centre along each model axis and its letter in the
 /// text colour beyond the end, all in the view's own coordinates.
 void drawAxisCross(const ViewState& s, Canvas& canvas, const ViewProjection& p)
@@ -52,7 +52,7 @@ void drawAxisCross(const ViewState& s, Canvas& canvas, const ViewProjection& p)
     const double unitX = 2 * s.Sir * s.Mah / kRisWidth; // drawing units per pixel
     const double unitY = 2 * s.Vys * s.Mah / kRisHeight;
     const double h0 = s.SmeX - s.Sir * s.Mah + kAxisCrossCentreX * unitX;
-    const double v0 = s.SmeY - s.Vys * s.Mah + kAxisCrossCentreY * unitY;
+    const double v0 = s.SmeY + s.Vys * s.Mah - kAxisCrossCentreY * unitY;
     static const char* const letters[3] = {"X", "Y", "Z"};
     for (int k = 0; k < 3; ++k) {
         double dh, dv;
@@ -66,14 +66,6 @@ void drawAxisCross(const ViewState& s, Canvas& canvas, const ViewProjection& p)
 }
 
 } // namespace
-
-std::int32_t drawablePoints(const ViewState& s, int file)
-{
-    const Contour& c = contourOf(s, file);
-    const std::int32_t count = file == 1 ? s.KolSt1 : s.KolSt2;
-    const std::size_t held = std::min({c.X.size(), c.Y.size(), c.Z.size()});
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(held)));
-}
 
 void drawFrame(const ViewState& s, Canvas& canvas)
 {
@@ -126,31 +118,32 @@ void drawContour(const ViewState& s, Canvas& canvas, int file)
 {
     const Contour& c = contourOf(s, file);
     const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(drawablePoints(s, file), 0));
-    const std::vector<std::uint8_t>* kinds = kindsOf(s, file, n);
-    const ViewProjection project(s);
+    if (const std::vector<std::uint8_t>* kinds = kindsOf(s, file, n)) {
+        // A G-code program: its feed moves and rapids in one path, each
+        // segment in the colour of its kind.
+        PathPoints path;
+        path.x = c.X.data();
+        path.y = c.Y.data();
+        path.z = c.Z.data();
+        path.kinds = kinds->data();
+        path.count = n;
+        path.project = ViewProjection(s);
+        path.feed = colourOf(file, false);
+        path.rapid = colourOf(file, true);
+        canvas.path(path);
+        return;
+    }
     // The segments from point 1 to point n in blocks that share their end
-    // points, so that the canvas sees every segment once and in order; a
-    // G-code program's in runs of one kind, each in its colour.
+    // points, so that the canvas sees every segment once and in order.
+    const ViewProjection project(s);
+    const Rgb colour = colourOf(file, false);
     constexpr std::size_t kBlock = 4096;
     double h[kBlock], v[kBlock];
-    for (std::size_t first = 0; first + 1 < n;) {
-        std::size_t last = n - 1;
-        bool rapid = false;
-        if (kinds) {
-            const std::uint8_t kind = (*kinds)[first + 1];
-            rapid = kind == 1;
-            last = first + 1;
-            while (last + 1 < n && (*kinds)[last + 1] == kind)
-                ++last;
-        }
-        const Rgb colour = colourOf(file, rapid);
-        for (std::size_t start = first; start < last; start += kBlock - 1) {
-            const std::size_t m = std::min(kBlock, last - start + 1);
-            for (std::size_t k = 0; k < m; ++k)
-                project(c.X[start + k], c.Y[start + k], c.Z[start + k], h[k], v[k]);
-            canvas.polyline(h, v, m, colour);
-        }
-        first = last;
+    for (std::size_t start = 0; start + 1 < n; start += kBlock - 1) {
+        const std::size_t m = std::min(kBlock, n - start);
+        for (std::size_t k = 0; k < m; ++k)
+            project(c.X[start + k], c.Y[start + k], c.Z[start + k], h[k], v[k]);
+        canvas.polyline(h, v, m, colour);
     }
 }
 
@@ -161,6 +154,7 @@ void Prorisovka(const ViewState& s, Canvas& canvas)
         drawContour(s, canvas, 1);
     if (s.Ns == 3)
         drawContour(s, canvas, 2);
+    // What is drawn over the contours and under the text belongs here.
     if (s.Otob == 2)
         drawText(s, canvas);
 }

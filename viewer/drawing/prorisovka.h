@@ -1,6 +1,8 @@
+// The renderer: the whole picture of the viewer from the view state, in stages.
 #pragma once
 
 #include "canvas.h"
+#include "viewtransform.h"
 #include "viewstate.h"
 
 #include <cstdint>
@@ -9,17 +11,20 @@
 inline constexpr std::int32_t kTextLinesShown = 36;
 
 /// The axis cross of the 3D view: its centre in pixels from the left and
-/// from the bottom edge of the drawing area, and the length of its arms.
-inline constexpr double kAxisCrossCentreX = 42;
-inline constexpr double kAxisCrossCentreY = 42;
+/// from the top edge of the drawing area. It sits at the upper right of the
+/// part of the window that the buttons leave free, left of the column of
+/// buttons, where the text display's lines 1 to 8 reach only when they run
+/// wider than about 80 characters, and where a fitted picture, centred,
+/// leaves a corner.
+inline constexpr int kAxisCrossCentreX = 570;
+inline constexpr int kAxisCrossCentreY = 50;
 inline constexpr double kAxisCrossArm = 28;
-
-/// Points of file no. 1 or 2 that can be drawn: its point count, never more
-/// than its arrays hold. Every point is drawn, however many there are.
-std::int32_t drawablePoints(const ViewState& s, int file);
+/// How far from the centre, in pixels across and down, the cross and its
+/// letters can reach at any turn.
+inline constexpr int kAxisCrossReach = 46;
 
 /// Clears the area, sets the coordinate system of the current view and draws
-/// the grid; in the 3D view also the axis cross in the lower left corner.
+/// the grid; in the 3D view also the axis cross (kAxisCrossCentreX, kAxisCrossCentreY).
 void drawFrame(const ViewState& s, Canvas& canvas);
 
 /// The segment from point i - 1 to point i (1-based) of file no. 1 or 2 in

@@ -1,8 +1,11 @@
 // The renderer's fast drawing of long contours against the plain drawing,
 // segment by segment through ImageCanvas::line: the images must be equal
-// pixel for pixel at every zoom, shift and projection.
+// pixel for pixel at every zoom, shift and projection, for contour files
+// and for G-code programs drawn in bands of rows on several threads.
 
+#include "controls.h"
 #include "imagecanvas.h"
+#include "projection.h"
 #include "prorisovka.h"
 
 #include <QGuiApplication>
@@ -36,10 +39,11 @@ QImage plainPicture(const ViewState& s)
     return image;
 }
 
-QImage fastPicture(const ViewState& s)
+QImage fastPicture(const ViewState& s, BandSettings bands = {})
 {
     QImage image(kRisWidth, kRisHeight, QImage::Format_RGB32);
     ImageCanvas canvas(image);
+    canvas.setBands(bands);
     Prorisovka(s, canvas);
     return image;
 }
@@ -218,6 +222,122 @@ TEST(FastDrawing, ContoursAlongTheImageEdgesEqualThePlainDrawing)
         EXPECT_EQ(differingPixels(plainPicture(t), fastPicture(t)), 0) << "view " << v.name << ", seed " << seed;
         }
     }
+}
+
+/// Kinds for every point of a contour, as a G-code program has them: runs
+/// of feed moves and rapids of random lengths (point 0's kind is never used).
+std::vector<std::uint8_t> kindRuns(std::size_t points, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> kinds(points);
+    std::uint8_t kind = 0;
+    for (std::size_t k = 0; k < points; ++k) {
+        if (rng() % 7 == 0)
+            kind ^= 1;
+        kinds[k] = kind;
+    }
+    return kinds;
+}
+
+/// Both files as G-code programs: every point with its kind.
+ViewState programState(const Contour& one, const Contour& two, std::uint32_t seed)
+{
+    ViewState s = stateWith(one, two);
+    s.Kind1 = kindRuns(one.X.size(), seed);
+    s.Kind2 = kindRuns(two.X.size(), seed + 1);
+    return s;
+}
+
+/// Threads and rows a band: one band, bands of a row or a few rows (every
+/// longer segment crosses band edges), more bands than threads and fewer,
+/// and the canvas's own choice.
+const BandSettings kBandings[] = {{1, 0}, {2, 0}, {3, 1}, {4, 7}, {5, 2}, {8, 61}, {16, 3}, {0, 0}};
+
+void expectSameProgramPictures(const ViewState& base)
+{
+    for (const View& v : kViews) {
+        ViewState s = base;
+        s.Mah = v.Mah;
+        s.SmeX = v.SmeX;
+        s.SmeY = v.SmeY;
+        s.SisKor = v.SisKor;
+        const QImage plain = plainPicture(s);
+        for (const BandSettings& b : kBandings)
+            EXPECT_EQ(differingPixels(plain, fastPicture(s, b)), 0)
+                << "view " << v.name << ", " << b.threads << " threads, rows " << b.rows;
+    }
+}
+
+TEST(BandedDrawing, MachiningProgramsEqualTheSegmentsOneByOne)
+{
+    expectSameProgramPictures(programState(machiningPath(60000, 0.015), machiningPath(9000, 0.2), 1));
+}
+
+TEST(BandedDrawing, RandomProgramsWithCutAndSkippedSegmentsEqualTheSegmentsOneByOne)
+{
+    for (std::uint32_t seed : {11u, 12u})
+        expectSameProgramPictures(programState(randomPoints(6000, seed), randomPoints(3000, seed + 100), seed));
+}
+
+TEST(BandedDrawing, LinesOfOnePixelEqualTheSegmentsOneByOne)
+{
+    expectSameProgramPictures(programState(smallSteps(20000, 17), smallSteps(20000, 18), 5));
+}
+
+TEST(BandedDrawing, TheLaterSegmentKeepsItsColourWhereSegmentsOverlap)
+{
+    // The same lines run over again and again in the other kind's colour,
+    // across the image and down it, so that every pixel is set many times
+    // by segments in different bands' turns.
+    Contour c;
+    for (int pass = 0; pass < 40; ++pass) {
+        add(c, -200, 10, 0);
+        add(c, 200, 10.5 + pass * 0.01, 0);
+        add(c, 20, -90, 0);
+        add(c, 20 + pass * 0.02, 90, 0);
+        add(c, -150, -80, 0);
+        add(c, 150, 80, 0);
+    }
+    ViewState s = stateWith(c, Contour());
+    s.Kind1.resize(c.X.size());
+    for (std::size_t k = 0; k < s.Kind1.size(); ++k)
+        s.Kind1[k] = static_cast<std::uint8_t>((k / 3 + k) % 2);
+    const QImage plain = plainPicture(s);
+    for (const BandSettings& b : kBandings)
+        EXPECT_EQ(differingPixels(plain, fastPicture(s, b)), 0) << b.threads << " threads, rows " << b.rows;
+    // Both colours are left in the picture, and the last segment's pixels
+    // are its colour.
+    const QImage fast = fastPicture(s, {3, 5});
+    bool rapid = false, feed = false;
+    for (int y = 0; y < fast.height(); ++y)
+        for (int x = 0; x < fast.width(); ++x) {
+            rapid |= fast.pixel(x, y) == qRgb(kColourRapid1.r, kColourRapid1.g, kColourRapid1.b);
+            feed |= fast.pixel(x, y) == qRgb(kColourFile1.r, kColourFile1.g, kColourFile1.b);
+        }
+    EXPECT_TRUE(rapid && feed);
+}
+
+TEST(BandedDrawing, BlockAndChunkEdges)
+{
+    // Programs around the lengths in which the points are turned into
+    // pixels (chunks of 2^14, blocks of 2^18 sharing their end points).
+    for (int n : {0, 1, 2, 16383, 16384, 16385, 32769, 262143, 262144, 262145, 262146}) {
+        ViewState s = programState(smallSteps(n, static_cast<std::uint32_t>(n)), Contour(), 3);
+        fitToContours(s);
+        const QImage plain = plainPicture(s);
+        for (const BandSettings& b : {BandSettings{1, 0}, BandSettings{6, 5}})
+            EXPECT_EQ(differingPixels(plain, fastPicture(s, b)), 0) << n << " points, " << b.threads << " threads";
+    }
+}
+
+TEST(BandedDrawing, TheTurnedViewEqualsTheSegmentsOneByOne)
+{
+    ViewState s = programState(machiningPath(30000, 0.03), randomPoints(2000, 4), 9);
+    isometricView(s);
+    fitToContours(s);
+    const QImage plain = plainPicture(s);
+    for (const BandSettings& b : kBandings)
+        EXPECT_EQ(differingPixels(plain, fastPicture(s, b)), 0) << b.threads << " threads, rows " << b.rows;
 }
 
 TEST(FastDrawing, BlockEdgesAndShortContours)

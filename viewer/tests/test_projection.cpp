@@ -192,13 +192,13 @@ TEST(ThreeD, AxisCrossOnlyInTheTurnedView)
     const auto grid = c.lines(kColourGrid);
     const auto flatGrid = flat.lines(kColourGrid);
     ASSERT_EQ(grid.size(), flatGrid.size() + 3);
-    // Three arms from one centre, 42 pixels from the lower left corner; Z
-    // straight up, X to the right and down, Y to the right and up.
+    // Three arms from one centre, 570 pixels from the left and 50 from the
+    // top; Z straight up, X to the right and down, Y to the right and up.
     const double unit = 2 * s.Vys * s.Mah / kRisHeight;
     const Op* arms = &grid[flatGrid.size()];
     for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(arms[k].a, s.SmeX - s.Sir * s.Mah + 42 * 2 * s.Sir * s.Mah / kRisWidth, 1e-9);
-        EXPECT_NEAR(arms[k].b, s.SmeY - s.Vys * s.Mah + 42 * unit, 1e-9);
+        EXPECT_NEAR(arms[k].a, s.SmeX - s.Sir * s.Mah + 570 * 2 * s.Sir * s.Mah / kRisWidth, 1e-9);
+        EXPECT_NEAR(arms[k].b, s.SmeY + s.Vys * s.Mah - 50 * unit, 1e-9);
     }
     EXPECT_GT(arms[0].c, arms[0].a);
     EXPECT_LT(arms[0].d, arms[0].b);

@@ -1,11 +1,14 @@
 // The window's mouse and keys beyond the buttons, on the offscreen platform:
 // a left drag shifts and is no click, a right drag turns into the 3D view,
 // the keys I, 0 and Escape, the readout of a right-clicked point as it
-// reaches the screen, and the PNG mode's 3D views.
+// reaches the screen, the axis cross clear of the text and the buttons, and
+// the PNG mode's 3D views.
 
 #include "viewermessages.h"
+#include "imagecanvas.h"
 #include "nearest.h"
 #include "projection.h"
+#include "prorisovka.h"
 #include "skettancli.h"
 #include "vidrel.h"
 
@@ -19,6 +22,33 @@
 namespace {
 
 using Kind = RecordingCanvas::Kind;
+
+/// The pixels that the axis cross may take at any turn.
+QRect axisCrossBox()
+{
+    return QRect(kAxisCrossCentreX - kAxisCrossReach, kAxisCrossCentreY - kAxisCrossReach, 2 * kAxisCrossReach + 1,
+                 2 * kAxisCrossReach + 1);
+}
+
+/// The pixels of two images that differ within a rectangle.
+int differingIn(const QImage& a, const QImage& b, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+/// Pixels of the text colour within a rectangle: the cross's letters.
+int textPixelsIn(const QImage& image, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += image.pixel(x, y) == qRgb(kColourText.r, kColourText.g, kColourText.b);
+    return n;
+}
 
 /// A heading, an empty line and three points: point 2 comes from line 4.
 const std::string kFixture = "% plate\r\nN1 X0 Y0 Z0\r\n\r\nN2 X40 Y0 Z5\r\nN3 X40 Y40 Z5\r\n";
@@ -278,6 +308,84 @@ private slots:
         QVERIFY(w_->readout()->text().startsWith(QStringLiteral("Файл №1, точка 3,")));
     }
 
+    void axisCrossStaysWithinItsBoxAtEveryTurn()
+    {
+        // The cross alone: the 3D frame against the flat one, whose grid is
+        // the same.
+        ViewState s;
+        s.nachalo(kRisWidth, kRisHeight);
+        QImage flat(kRisWidth, kRisHeight, QImage::Format_RGB32);
+        {
+            ImageCanvas canvas(flat);
+            drawFrame(s, canvas);
+        }
+        for (double az = 0; az < 360; az += 22.5)
+            for (double el = -180; el <= 180; el += 15) {
+                turnView(s, {}, true, az, el);
+                QImage turned(kRisWidth, kRisHeight, QImage::Format_RGB32);
+                ImageCanvas canvas(turned);
+                drawFrame(s, canvas);
+                const int inBox = differingIn(turned, flat, axisCrossBox());
+                QVERIFY(inBox > 20);
+                QCOMPARE(differingIn(turned, flat, turned.rect()), inBox);
+            }
+    }
+
+    void axisCrossIsCoveredByNoButton()
+    {
+        // Nothing read: every button up, "Загрузить файл №1" among them.
+        key(Qt::Key_I, QStringLiteral("i"));
+        QVERIFY(w_->state().Vid3D);
+        for (int k = 0; k < kKnopkaCount; ++k) {
+            const QPushButton* b = w_->knopka(static_cast<Knopka>(k));
+            QVERIFY2(!b->geometry().intersects(axisCrossBox()), qPrintable(b->text()));
+        }
+        QVERIFY(!w_->knopka(Knopka::ZagF1)->isHidden());
+        // What reaches the screen there is the picture, the cross in it.
+        const QImage screen = w_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(differingIn(screen, w_->picture(), axisCrossBox()), 0);
+        QVERIFY(textPixelsIn(screen, axisCrossBox()) > 10);
+    }
+
+    void axisCrossIsCoveredByNoTextLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("Korvel's frames") << "N %6d X-1234.567 Y-1234.567 Z75.";
+        QTest::newRow("G-code with a comment") << "N%05d G01 X-1234.567 Y-1234.567 Z-123.456 F12000 (finishing pass)";
+    }
+    void axisCrossIsCoveredByNoTextLine()
+    {
+        // Forty lines, so that all 36 the display writes are there, and a
+        // turned view with the text shown.
+        QFETCH(QString, line);
+        std::string text;
+        for (int i = 1; i <= 40; ++i)
+            text += QString::asprintf(qPrintable(line), i * 10).toStdString() + "\r\n";
+        load(text);
+        key(Qt::Key_I, QStringLiteral("i"));
+        w_->knopka(Knopka::TekstProg)->click();
+        QCOMPARE(w_->state().Otob, std::int16_t(2));
+        // The text block: the 36 lines from the top left corner, each as
+        // wide as the font writes it.
+        const QFontMetrics fm(textDisplayFont());
+        QRect block;
+        for (int i = 0; i < kTextLinesShown; ++i) {
+            const std::string_view bytes = w_->state().Str1[static_cast<std::size_t>(i)];
+            const QString shown = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            block |= QRect(0, i * fm.height(), fm.horizontalAdvance(shown) + 2, fm.height() + 1);
+        }
+        QVERIFY(!block.intersects(axisCrossBox()));
+        // On the screen the cross's place is as it is without the text.
+        const QImage withText = w_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(textPixelsIn(withText, block) > 0);
+        w_->knopka(Knopka::TekstProg)->click();
+        QCOMPARE(w_->state().Otob, std::int16_t(1));
+        const QImage without = w_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(differingIn(withText, without, block) > 0);
+        QCOMPARE(differingIn(withText, without, axisCrossBox()), 0);
+        QVERIFY(textPixelsIn(withText, axisCrossBox()) > 10);
+    }
+
     void pngModeDrawsTheThreeDViews()
     {
         CommandLine cl;
@@ -293,12 +401,8 @@ private slots:
         QCOMPARE(err.str(), std::string());
         const QImage png(QString::fromStdString(cl.out));
         QCOMPARE(png.size(), QSize(752, 485));
-        // The axis cross in the lower left corner: its letters in the text colour.
-        int letters = 0;
-        for (int y = 485 - 100; y < 485; ++y)
-            for (int x = 0; x < 100; ++x)
-                letters += png.pixel(x, y) == qRgb(kColourText.r, kColourText.g, kColourText.b);
-        QVERIFY(letters > 10);
+        // The axis cross in its place: its letters in the text colour.
+        QVERIFY(textPixelsIn(png, axisCrossBox()) > 10);
 
         CommandLine flat = cl;
         flat.vid3D = false;

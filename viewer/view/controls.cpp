@@ -1,4 +1,4 @@
-// The viewer's buttons: captions and what each click does to the view state.
+// The view controls: what each button, key, wheel turn and drag changes in the view.
 #include "controls.h"
 
 #include "viewermessages.h"

@@ -1,4 +1,4 @@
-// The point nearest to a right-click, and its readout.
+// The picking of a point: an index of the drawn points' screen places and the readout text.
 #include "nearest.h"
 
 #include "loader.h"

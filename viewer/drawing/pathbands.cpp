@@ -1,0 +1,235 @@
+// The path drawn in bands of rows: points into pixels side by side, then each band on its own thread.
+#include "pathbands.h"
+
+#include "parallel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+/// Points turned into pixels at a time, and in one task.
+constexpr std::size_t kBlock = std::size_t(1) << 20;
+constexpr std::size_t kChunk = std::size_t(1) << 14;
+
+/// An entry of a band's list: the segment's end point within its block, and
+/// whether the segment is a rapid move.
+constexpr std::uint32_t kRapidEntry = 0x80000000u;
+constexpr std::uint32_t kPointOf = 0x7FFFFFFFu;
+static_assert(kBlock <= kPointOf);
+
+/// A point in pixels: inside the image its pixel; outside, x is kOutside and
+/// y tells where it lies (the flags below).
+using Pix = PathPixel;
+constexpr std::int16_t kOutside = -1;
+enum : std::int16_t {
+    kLeft = 1,    ///< more than half a pixel left of the image
+    kRight = 2,   ///< half a pixel or more right of it
+    kTop = 4,     ///< more than half a pixel above it
+    kBottom = 8,  ///< half a pixel or more below it
+    kSides = 15,
+    kNear = 16,   ///< both coordinates within kNearImage
+};
+
+Pix pixOf(double px, double py, double w, double h)
+{
+    if (px >= 0 && px < w && py >= 0 && py < h)
+        return {static_cast<std::int16_t>(px), static_cast<std::int16_t>(py)};
+    auto near = [](double v) { return v <= kNearImage && v >= -kNearImage; };
+    int code = near(px) && near(py) ? kNear : 0;
+    code |= px < -0.5 ? kLeft : 0;
+    code |= px >= w + 0.5 ? kRight : 0;
+    code |= py < -0.5 ? kTop : 0;
+    code |= py >= h + 0.5 ? kBottom : 0;
+    return {kOutside, static_cast<std::int16_t>(code)};
+}
+
+bool bothInside(Pix a, Pix b) { return a.x != kOutside && b.x != kOutside; }
+
+/// Both ends half a pixel or more beyond one edge: no pixel set (besideImage).
+bool beside(Pix a, Pix b)
+{
+    return a.x == kOutside && b.x == kOutside && (a.y & b.y & kNear) && (a.y & b.y & kSides);
+}
+
+/// The work of one draw: the path, where its pixels go, and the bands.
+class PathDrawing {
+public:
+    PathDrawing(const PixelImage& image, const PixelMapping& map, const PathPoints& path, int rows, PathScratch& scratch)
+        : image_(image)
+        , map_(map)
+        , path_(path)
+        , rows_(rows)
+        , bands_(static_cast<std::size_t>((image.height + rows - 1) / rows))
+        , bandOfRow_(static_cast<std::size_t>(image.height))
+        , pix_(scratch.pixels)
+        , lists_(scratch.chunks)
+    {
+        for (int y = 0; y < image.height; ++y)
+            bandOfRow_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(y / rows);
+    }
+    std::size_t bands() const { return bands_; }
+
+    /// Points first to first + count - 1 in pixels, and every segment
+    /// between them listed for the bands it may set pixels in.
+    void prepare(std::size_t first, std::size_t count)
+    {
+        first_ = first;
+        count_ = count;
+        pix_.resize(count);
+        chunks_ = (count + kChunk - 1) / kChunk;
+        if (lists_.size() < chunks_)
+            lists_.resize(chunks_);
+        for (PathScratch::ChunkLists& l : lists_)
+            l.bands.resize(bands_);
+    }
+
+    /// Chunk c: its points in pixels (and the one before it, for its first
+    /// segment), its segments put on the lists of their bands.
+    void turnIntoPixels(std::size_t c)
+    {
+        std::vector<std::uint32_t>* lists = lists_[c].bands.data();
+        for (std::size_t b = 0; b < bands_; ++b)
+            lists[b].clear();
+        const std::size_t from = c * kChunk, to = std::min(count_, from + kChunk);
+        Pix before = from > 0 ? pixAt(from - 1) : Pix{};
+        // A few points at a time: projected and turned into pixel positions
+        // in loops of their own, then sorted into the bands.
+        constexpr std::size_t kStep = 512;
+        double px[kStep], py[kStep];
+        for (std::size_t start = from; start < to; start += kStep) {
+            const std::size_t n = std::min(kStep, to - start), i = first_ + start;
+            path_.project(path_.x + i, path_.y + i, path_.z + i, n, px, py);
+            for (std::size_t k = 0; k < n; ++k) {
+                px[k] = map_.x(px[k]);
+                py[k] = map_.y(py[k]);
+            }
+            for (std::size_t k = 0; k < n; ++k) {
+                const Pix here = pixOf(px[k], py[k], map_.width, map_.height);
+                pix_[start + k] = here;
+                if (start + k > 0)
+                    listSegment(lists, start + k, before, here);
+                before = here;
+            }
+        }
+    }
+
+    /// Band b's part of every segment listed for it, in the program's order.
+    void drawBand(std::size_t b) const
+    {
+        const int rowFrom = static_cast<int>(b) * rows_, rowTo = std::min(rowFrom + rows_, image_.height);
+        for (std::size_t c = 0; c < chunks_; ++c)
+            for (const std::uint32_t entry : lists_[c].bands[b]) {
+                const std::uint32_t k = entry & kPointOf;
+                const Pix a = pix_[k - 1], e = pix_[k];
+                const std::uint32_t colour = entry & kRapidEntry ? rapid_ : feed_;
+                if (!bothInside(a, e))
+                    cutSegment(first_ + k, colour, rowFrom, rowTo);
+                else if (a.x == e.x && a.y == e.y)
+                    image_.bits[a.y * image_.stride + a.x] = colour;
+                else if (std::min(a.y, e.y) >= rowFrom && std::max(a.y, e.y) < rowTo)
+                    setLinePixelsInside(image_, a.x, a.y, e.x, e.y, colour);
+                else
+                    setLinePixels(image_, a.x, a.y, e.x, e.y, colour, rowFrom, rowTo);
+            }
+    }
+
+private:
+    Pix pixAt(std::size_t k) const
+    {
+        double h, v;
+        const std::size_t i = first_ + k;
+        path_.project(path_.x[i], path_.y[i], path_.z[i], h, v);
+        return pixOf(map_.x(h), map_.y(v), map_.width, map_.height);
+    }
+
+    void listSegment(std::vector<std::uint32_t>* lists, std::size_t k, Pix a, Pix b) const
+    {
+        int top = 0, bottom = 0;
+        if (bothInside(a, b)) {
+            top = std::min(a.y, b.y);
+            bottom = std::max(a.y, b.y);
+        } else if (beside(a, b)) {
+            return;
+        } else {
+            double ax, ay, bx, by;
+            if (!cutEnds(first_ + k, ax, ay, bx, by))
+                return;
+            top = std::max(0, static_cast<int>(std::floor(std::min(ay, by))));
+            bottom = std::min(image_.height - 1, static_cast<int>(std::floor(std::max(ay, by))));
+            if (top > bottom)
+                return;
+        }
+        const std::uint32_t entry = static_cast<std::uint32_t>(k) | (path_.kinds[first_ + k] == 1 ? kRapidEntry : 0);
+        const std::uint32_t last = bandOfRow_[static_cast<std::size_t>(bottom)];
+        for (std::uint32_t band = bandOfRow_[static_cast<std::size_t>(top)]; band <= last; ++band)
+            lists[band].push_back(entry);
+    }
+
+    /// The ends of the segment ending at point k in pixels, cut at the
+    /// image's edges as a line of the canvas is; false when nothing is left.
+    bool cutEnds(std::size_t k, double& ax, double& ay, double& bx, double& by) const
+    {
+        double h, v;
+        path_.project(path_.x[k - 1], path_.y[k - 1], path_.z[k - 1], h, v);
+        ax = map_.x(h);
+        ay = map_.y(v);
+        path_.project(path_.x[k], path_.y[k], path_.z[k], h, v);
+        bx = map_.x(h);
+        by = map_.y(v);
+        // Pixel k covers [k, k + 1); one pixel of margin keeps the cut ends
+        // just outside the image where the line leaves it.
+        return clipSegment(ax, ay, bx, by, -1.0, -1.0, map_.width, map_.height);
+    }
+
+    void cutSegment(std::size_t k, std::uint32_t colour, int rowFrom, int rowTo) const
+    {
+        double ax, ay, bx, by;
+        if (cutEnds(k, ax, ay, bx, by))
+            setLinePixels(image_, static_cast<int>(std::floor(ax)), static_cast<int>(std::floor(ay)),
+                          static_cast<int>(std::floor(bx)), static_cast<int>(std::floor(by)), colour, rowFrom, rowTo);
+    }
+
+    const PixelImage& image_;
+    const PixelMapping& map_;
+    const PathPoints& path_;
+    const int rows_;
+    const std::size_t bands_;
+    /// The band of each row of the image.
+    std::vector<std::uint32_t> bandOfRow_;
+    const std::uint32_t feed_ = pixelOf(path_.feed.r, path_.feed.g, path_.feed.b);
+    const std::uint32_t rapid_ = pixelOf(path_.rapid.r, path_.rapid.g, path_.rapid.b);
+    std::size_t first_ = 0, count_ = 0, chunks_ = 0;
+    std::vector<Pix>& pix_;
+    std::vector<PathScratch::ChunkLists>& lists_;
+};
+
+} // namespace
+
+bool drawPathInBands(const PixelImage& image, const PixelMapping& map, const PathPoints& path, BandSettings settings,
+                     PathScratch& scratch)
+{
+    if (path.count < 2 || image.width <= 0 || image.height <= 0)
+        return false;
+    // A short path is drawn sooner than threads are started: unless the
+    // threads are given, a thread for every 64 K points at most.
+    const unsigned usable = par::threadsFor(settings.threads);
+    const unsigned threads =
+        settings.threads ? usable : static_cast<unsigned>(std::min<std::size_t>(usable, 1 + path.count / 65536));
+    // Two bands a thread, so that a thread whose band has more to draw
+    // holds up the others less, and a band's rows stay in the thread's cache.
+    const int bands = threads == 1 ? 1 : static_cast<int>(2 * threads);
+    const int rows = settings.rows > 0 ? settings.rows : std::max(4, (image.height + bands - 1) / bands);
+    PathDrawing drawing(image, map, path, rows, scratch);
+    // Blocks of points that share their end points, so that every segment
+    // is drawn once and in order.
+    for (std::size_t first = 0; first + 1 < path.count;) {
+        const std::size_t m = std::min(kBlock, path.count - first);
+        drawing.prepare(first, m);
+        par::runParallel(threads, (m + kChunk - 1) / kChunk, [&](std::size_t c) { drawing.turnIntoPixels(c); });
+        par::runParallel(threads, drawing.bands(), [&](std::size_t b) { drawing.drawBand(b); });
+        first += m - 1;
+    }
+    return true;
+}

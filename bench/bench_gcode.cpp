@@ -1,13 +1,15 @@
 // Reading a G-code program with comments and arcs against reading the same
 // number of plain contour lines; prints the ratios of the times (the G-code
 // read is to take at most twice as long): on one thread (the line-by-line
-// readers), in threads from memory, and the viewer's whole read of a file.
+// driver of the G-code core against the contour reader), in threads from
+// memory, and the viewer's whole read of a file.
 #include "benchprograms.h"
 #include "contourreader.h"
 #include "fastreader.h"
 #include "filewrite.h"
 #include "gcode.h"
 #include "loader.h"
+#include "prorisovka.h"
 #include "viewermessages.h"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +37,15 @@ ContourReadOptions viewerOptions()
     return o;
 }
 
+/// The G-code read as the viewer makes it: the shown lines kept as text,
+/// the others found again through the index.
+gcode::ReadSettings shownLines()
+{
+    gcode::ReadSettings s;
+    s.keepText = kTextLinesShown;
+    return s;
+}
+
 void BM_PlainLines(benchmark::State& state)
 {
     const std::string text = plainText(kLines);
@@ -54,13 +65,13 @@ void BM_GcodeLines(benchmark::State& state)
     std::size_t points = 0;
     for (auto _ : state) {
         ScriptedDialogs dialogs;
-        TextLines lines;
+        KeptLines lines;
         Contour contour;
         std::vector<std::uint32_t> pointLines;
         std::vector<std::uint8_t> kinds;
         benchmark::DoNotOptimize(gcode::isGcodeText(text));
-        benchmark::DoNotOptimize(
-            gcode::readBytesReference(dialogs, "gcode", text, viewerOptions(), lines, contour, pointLines, kinds));
+        benchmark::DoNotOptimize(gcode::readBytesOneThread(dialogs, "gcode", text, viewerOptions(), lines, contour,
+                                                           pointLines, kinds, shownLines()));
         points = contour.X.size();
     }
     state.counters["points"] = static_cast<double>(points);
@@ -88,12 +99,12 @@ void BM_GcodeLinesThreaded(benchmark::State& state)
     const std::string text = gcodeText(kLines);
     for (auto _ : state) {
         ScriptedDialogs dialogs;
-        TextLines lines;
+        KeptLines lines;
         Contour contour;
         std::vector<std::uint32_t> pointLines;
         std::vector<std::uint8_t> kinds;
         benchmark::DoNotOptimize(
-            gcode::readBytes(dialogs, "gcode", text, viewerOptions(), lines, contour, pointLines, kinds));
+            gcode::readBytes(dialogs, "gcode", text, viewerOptions(), lines, contour, pointLines, kinds, shownLines()));
         benchmark::DoNotOptimize(contour.X.data());
     }
 }

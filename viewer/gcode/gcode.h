@@ -1,17 +1,22 @@
 #pragma once
 
-// G-code programs of other toolchains, read into the viewer's points: comments,
-// modal motion, arcs in three planes, units, incremental coordinates and
-// drilling cycles. Plain C++; the loader feeds it line by line.
+// G-code programs of other toolchains, read into the viewer's points:
+// comments, modal motion, arcs in three planes, units, incremental
+// coordinates, offsets, drilling cycles. Plain C++; one core (the word scan,
+// the modal step, the arcs, the cycles, the emitting of points) and two
+// drivers of it: the one-thread read and the threaded read.
 
 #include "contour.h"
 #include "contourreader.h"
 #include "dialogs.h"
+#include "fastreader.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct FileFigures;
 
 namespace gcode {
 
@@ -19,15 +24,24 @@ namespace gcode {
 /// optional N word, with a G or M word: "G0", "N10 G01", "m3".
 bool isGcodeLine(std::string_view line);
 
-/// True when at least one line of the file's bytes is a G-code line. Lines are
-/// split as the contour reader splits them: at CR LF when the bytes hold one,
-/// otherwise at LF.
+/// True when at least one line of the file's bytes is a G-code line, the
+/// lines split by the one line rule (LineSplit).
 bool isGcodeText(std::string_view bytes);
 
 /// v rounded to a whole number of thousandths exactly as every coordinate
 /// read is rounded (v * 1000 to an integer, halves to even, / 1000), for
 /// the many points of the arcs; false where v * 1000 leaves the 32-bit range.
-bool roundCoordinate(double v, double& out);
+inline bool roundCoordinate(double v, double& out)
+{
+    // Adding and taking away 1.5 * 2^52 leaves v * 1000 rounded to an
+    // integer, halves to even, in the default rounding mode (which nothing
+    // here changes): below 2^51 the sum has no bits after the point.
+    constexpr double kShift = 6755399441055744.0;
+    const double t = v * 1000.0;
+    const double n = (t + kShift) - kShift;
+    out = n / 1000.0; // +0 for every value that rounds to 0
+    return n >= -2147483648.0 && n <= 2147483647.0;
+}
 
 /// Largest deviation of an arc's chords from the true arc before the points
 /// are rounded to thousandths (the rounding adds at most 0.0007 mm, so the
@@ -38,133 +52,54 @@ inline constexpr double kArcTolerance = 0.01;
 /// Most points a program may give (arcs give many per line).
 inline constexpr std::size_t kMaxPoints = 50'000'000;
 
-/// What a program held that the reader does not understand, one kind per entry
-/// of the closing note.
+/// What a program held that the reader does not understand or cannot draw,
+/// one kind per entry of the closing note, in this order.
 enum class Unknown : int {
     CutterCompensation, ///< G41, G42
-    Rotation,           ///< G68 and the like
+    Rotation,           ///< G68 and the like, G10 L2 R
     Subprograms,        ///< M98, M99, O-word subroutines
     Macros,             ///< G65-G67, IF, WHILE, GOTO, expressions in brackets
     Variables,          ///< #
     BadArcs,            ///< an arc whose end does not lie on its circle: drawn straight
+    ArcWithoutCentre,   ///< G2, G3 with neither centre words nor R: drawn straight
+    NoMotion,           ///< axis words with no motion mode in force: drawn as a feed move
+    Home,               ///< G28, G30: the return to the machine's home is not drawn
     OtherCodes,         ///< G codes and address letters not understood (listed)
     Unreadable,         ///< a letter without a number after it
 };
-inline constexpr int kUnknownKinds = 8;
+inline constexpr int kUnknownKinds = 11;
 
-/// How a read of one line ended.
-enum class LineResult {
-    Ok,
-    OutOfRange,    ///< a coordinate left the range of the rounding to thousandths
-    TooManyPoints, ///< the program gives more than kMaxPoints points
-};
-
-/// Reads the lines of a program one after another into points. Every point
-/// has the number of its source line and the kind of the segment that ends at
-/// it (1 rapid, 0 feed or arc).
-class Reader {
-public:
-    /// Room is made for expectedPoints points at first (only what is
-    /// written is touched).
-    /// countOnly: the points are counted, not kept.
-    explicit Reader(std::size_t expectedPoints = 0, bool countOnly = false);
-
-    /// One line of the file, trimmed and not empty; number is its 1-based
-    /// line number in the file (empty lines counted).
-    LineResult line(std::string_view text, std::uint32_t number);
-
-    /// Points read so far.
-    std::size_t pointCount() const { return count_; }
-
-    /// Moves the points read out (count set) with their line numbers and
-    /// kinds; a room left mostly unused is given back. The reader is then
-    /// empty.
-    void take(Contour& points, std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds);
-
-    /// After OutOfRange: the coordinate letter, 'X', 'Y' or 'Z'.
-    char failedLetter() const { return failedLetter_; }
-
-    /// The closing note: the empty text when everything was understood.
-    std::string note() const;
-
-    /// Lines in which a kind of not-understood content was met.
-    std::uint32_t unknownLines(Unknown u) const { return unknown_[static_cast<int>(u)].lines; }
-
-private:
-    struct Words;
-    struct Seen {
-        std::uint32_t lines = 0;
-        std::uint32_t first = 0;
-        std::uint32_t lastLine = 0;
-    };
-
-    void meet(Unknown u, std::uint32_t number);
-    void meetCode(const std::string& code, std::uint32_t number);
-    bool emit(const double p[3], std::uint8_t kind, std::uint32_t number);
-    bool straight(const double target[3], std::uint8_t kind, std::uint32_t number);
-    bool arc(const Words& w, const double target[3], bool clockwise, std::uint32_t number);
-    bool cycle(const Words& w, std::uint32_t number);
-    double toMm(double v) const { return inches_ ? v * 25.4 : v; }
-
-    Contour points_;
-    std::vector<std::uint32_t> pointLines_;
-    std::vector<std::uint8_t> kinds_;
-    std::size_t count_ = 0;
-    bool countOnly_ = false;
-    LineResult failure_ = LineResult::Ok;
-    char failedLetter_ = 0;
-
-    // Modal state. The position is kept unrounded; only the points are
-    // rounded to thousandths.
-    double pos_[3] = {0, 0, 0};
-    int motion_ = 1;          ///< 0 rapid, 1 feed, 2 clockwise, 3 counter-clockwise, 73/81..89 a cycle
-    int motionBeforeCycle_ = 1;
-    int plane_ = 17;
-    bool inches_ = false;
-    bool incremental_ = false;
-    bool absoluteCentre_ = false;
-    bool returnToStart_ = false; ///< G98 against G99
-    double cycleStartZ_ = 0;
-    double cycleBottom_ = 0;
-    double cycleRetract_ = 0;
-    bool cycleBottomSet_ = false;
-    bool cycleRetractSet_ = false;
-
-    Seen unknown_[kUnknownKinds];
-    std::vector<std::string> otherCodes_;
-};
-
-/// The straightforward read of a G-code program already in memory, line after
-/// line through a Reader on the calling thread; readBytes gives exactly its
-/// results. The viewer's read is readBytes: the lines split
-/// and kept as the contour reader keeps them (with the same information on
-/// dropped empty lines), then read as G-code into points, their line numbers
-/// and kinds. After the read the closing note, when anything was not
-/// understood. Refusals (a coordinate out of range, too many points, no point
-/// at all) leave lines, points, line numbers and kinds as they were.
-ReadOutcome readBytesReference(Dialogs& dialogs, const std::string& path, std::string_view bytes,
-                      const ContourReadOptions& options, TextLines& lines, Contour& contour,
-                      std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds);
-
-/// How readBytes shares its work among threads.
+/// How a read shares its work among threads and what it keeps.
 struct ReadSettings {
-    /// Threads to use; 0 for as many as the machine has. Inputs below 1 MiB
-    /// are read on the calling thread.
+    /// Threads to use; 0 for as many as the process may use. Inputs below
+    /// 1 MiB are read on the calling thread.
     unsigned threads = 0;
     /// Size of the pieces the input is cut into; 0 for the usual (a few per
-    /// thread, none below 256 KiB). Tests cut small inputs into tiny pieces.
+    /// thread, none below 256 KiB). Tests cut small inputs into tiny pieces:
+    /// then the threaded read runs even on one thread.
     std::size_t pieceBytes = 0;
+    /// Kept lines (trimmed, not empty) whose text is held; the others are
+    /// found again through the index.
+    std::size_t keepText = SIZE_MAX;
 };
 
-/// The viewer's read of a G-code program already in memory: the results of
-/// readBytesReference (the same lines, points bit for bit, line numbers,
-/// kinds, messages in the same order and refusals), computed in threads: the
-/// lines are split and their words read in pieces side by side, the modal
-/// state is followed on one thread, and the arcs' points are computed side by
-/// side into their places.
+/// The viewer's read of a G-code program already in memory: the lines kept
+/// (the first lines' text, their count and the index of the file's lines),
+/// the points, each with the number of its source line and the kind of the
+/// segment that ends at it (1 rapid, 0 feed or arc), and, when figures is
+/// given, the figures of the moves. After the read the closing note, when
+/// anything was not understood. Refusals (a coordinate out of range, too
+/// many points, no point at all) leave everything as it was. The one-thread
+/// read and the threaded read give the same results bit for bit.
 ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_view bytes,
-                      const ContourReadOptions& options, TextLines& lines, Contour& contour,
+                      const ContourReadOptions& options, KeptLines& lines, Contour& contour,
                       std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds,
-                      const ReadSettings& settings = ReadSettings());
+                      const ReadSettings& settings = ReadSettings(), FileFigures* figures = nullptr);
+
+/// readBytes on the calling thread, line after line.
+ReadOutcome readBytesOneThread(Dialogs& dialogs, const std::string& path, std::string_view bytes,
+                               const ContourReadOptions& options, KeptLines& lines, Contour& contour,
+                               std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds,
+                               const ReadSettings& settings = ReadSettings(), FileFigures* figures = nullptr);
 
 } // namespace gcode

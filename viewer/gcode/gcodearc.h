@@ -1,13 +1,13 @@
 #pragma once
 
-// The geometry of an arc that both readers of programs share: the centre (by
-// R or by the centre words), the check that the end lies on the circle, the
-// sweep, the number of parts and the points along the arc. Both readers get
-// every point from these same operations in the same order, so the doubles
-// are the same. The functions are static so that each reader's compiler may
-// fold them into the single place that calls them, as if written there.
+// The geometry of an arc: the centre (by R or by the centre words), the
+// check that the end lies on the circle, the sweep (with P turns), the number
+// of parts, the length along the arc and the points along it. Every driver
+// gets every point from these same operations in the same order, so the
+// doubles are the same.
 
 #include "gcode.h"
+#include "gcodecodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,12 +18,12 @@ namespace gcode::detail {
 
 /// The plane's two axes (a, b) in the order that makes a x b its normal n;
 /// the centre words along the plane are those of a and b.
-static inline void planeAxes(int plane, int& a, int& b, int& n)
+inline void planeAxes(int plane, int& a, int& b, int& n)
 {
     a = 0, b = 1, n = 2;
-    if (plane == 18) {
+    if (plane == kPlaneZX) {
         a = 2, b = 0, n = 1;
-    } else if (plane == 19) {
+    } else if (plane == kPlaneYZ) {
         a = 1, b = 2, n = 0;
     }
 }
@@ -43,6 +43,7 @@ struct ArcWords {
     double v0, v1; ///< R in millimetres, or the centre words along the plane's axes
     int plane;
     std::uint8_t flags;
+    double extraTurns; ///< full turns before the end (P - 1)
 };
 
 /// What an arc does.
@@ -54,10 +55,18 @@ struct ArcGeometry {
     bool bad; ///< the end does not lie on the circle: drawn straight
     std::int64_t count;
     double centreA, centreB, r1, r2, cd, sd;
+    double length; ///< along the arc (a helix along the helix); the chord when drawn straight
 };
 
+/// Length of the straight move from s to e.
+inline double straightLength(const double s[3], const double e[3])
+{
+    const double d0 = e[0] - s[0], d1 = e[1] - s[1], d2 = e[2] - s[2];
+    return std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
+}
+
 /// An arc's geometry from its start and end.
-static inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
+inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
 {
     ArcGeometry g{};
     int a, b, n;
@@ -107,6 +116,7 @@ static inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
     g.bad = !good;
     g.shape = ArcShape::Straight;
     g.count = 1;
+    g.length = straightLength(w.s, target);
     // A circle of no size: the tool does not move in the plane.
     if (!good || !(r1 > 0))
         return g;
@@ -115,6 +125,8 @@ static inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
     double sweep;
     if (full) {
         sweep = clockwise ? -kTurn : kTurn;
+        if (w.extraTurns > 0)
+            sweep += sweep * w.extraTurns;
     } else {
         // The angle from the start to the end around the centre, then the
         // way round that the direction asks for.
@@ -124,6 +136,8 @@ static inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
             sweep -= kTurn;
         else if (!clockwise && sweep <= 0)
             sweep += kTurn;
+        if (w.extraTurns > 0)
+            sweep += (clockwise ? -kTurn : kTurn) * w.extraTurns;
     }
     // A chord of the angle step deviates r (1 - cos(step / 2)) from the arc,
     // at most r step^2 / 8: the step below keeps that within the tolerance.
@@ -147,13 +161,16 @@ static inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
     g.r2 = r2;
     g.cd = std::cos(delta);
     g.sd = std::sin(delta);
+    const double planar = std::fabs(sweep) * (r1 + r2) / 2;
+    const double along = target[n] - w.s[n];
+    g.length = std::sqrt(planar * planar + along * along);
     return g;
 }
 
 /// Hands put(p) the points of an arc of ArcShape::Points between its start s
 /// and its end (the end itself not among them); false when put stops.
 template <class Put>
-static inline bool putArcPoints(const ArcGeometry& g, const double s[3], const double target[3], int plane, Put&& put)
+inline bool putArcPoints(const ArcGeometry& g, const double s[3], const double target[3], int plane, Put&& put)
 {
     int a, b, n;
     planeAxes(plane, a, b, n);

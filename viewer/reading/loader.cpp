@@ -4,6 +4,7 @@
 #include "contourfigures.h"
 #include "fastreader.h"
 #include "filewrite.h"
+#include "figures.h"
 #include "gcode.h"
 #include "viewermessages.h"
 #include "kdob.h"
@@ -11,7 +12,6 @@
 #include "parallel.h"
 #include "prorisovka.h"
 #include "readermessages.h"
-#include "systemerror.h"
 
 #include <algorithm>
 #include <memory>
@@ -107,29 +107,17 @@ bool readInThreads(const std::string& path, std::unique_ptr<char[]>& data, std::
     return ok;
 }
 
-/// The G-code reading's messages, with its out-of-memory refusal in the
-/// words of every other one: "Не удалось прочитать файл PATH: недостаточно
-/// памяти" (it reports the system's text for ENOMEM).
-class MemoryWording : public Dialogs {
-public:
-    MemoryWording(Dialogs& to, const std::string& path)
-        : to_(to)
-        , systemText_(readmsg::kCannotRead + path + ": " + systemErrorText(ENOMEM))
-        , text_(readmsg::kCannotRead + path + ": " + readmsg::kNoMemory)
-    {
-    }
-    Answer message(const std::string& text, MessageStyle style, const std::string& title) override
-    {
-        return to_.message(text == systemText_ ? text_ : text, style, title);
-    }
-
-private:
-    Dialogs& to_;
-    std::string systemText_, text_;
-
-protected:
-    std::string showFileDialog(const FileRequest& request) override { return to_.chooseFile(request.mode); }
-};
+/// Names the file the index was made from, with its size and age, so that
+/// its lines are read back only while the file is unchanged; left nameless
+/// (nothing read back) when the file is no longer the size read.
+void identifyFile(const std::string& path, std::size_t size, LineIndex& index)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size)
+        return;
+    index.path = path;
+    index.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
 
 } // namespace
 
@@ -212,12 +200,21 @@ ReadOutcome readInto(ViewState& s, Dialogs& dialogs, int file, const std::string
             bytes = whole;
         }
         if (gcode::isGcodeText(bytes)) {
-            const double* before = points.X.data();
-            MemoryWording worded(dialogs, chosen);
-            read = gcode::readBytes(worded, chosen, bytes, options, lines, points, pointLines, kinds);
-            lineCount = static_cast<std::int32_t>(lines.size());
-            if (*read == ReadOutcome::Read || points.X.data() != before)
-                index.clear();
+            // Only the shown lines are kept as text, as for a plain file; the
+            // readout finds the others again in the file through the index.
+            gcode::ReadSettings settings;
+            settings.keepText = kTextLinesShown;
+            KeptLines kept;
+            FileFigures figures;
+            read = gcode::readBytes(dialogs, chosen, bytes, options, kept, points, pointLines, kinds, settings,
+                                    &figures);
+            if (*read == ReadOutcome::Read) {
+                lines = std::move(kept.first);
+                lineCount = static_cast<std::int32_t>(std::clamp<std::int64_t>(kept.count, 0, INT32_MAX));
+                index = std::move(kept.index);
+                identifyFile(chosen, bytes.size(), index);
+                (file == 1 ? s.Figures1 : s.Figures2) = figures;
+            }
         } else {
             bytes = {};
             data.reset();
@@ -265,7 +262,6 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
 
 std::string pointLineText(const ViewState& s, int file, std::uint32_t line)
 {
-    const TextLines& lines = file == 1 ? s.Str1 : s.Str2;
     const std::vector<std::uint32_t>& numbers = file == 1 ? s.Line1 : s.Line2;
     const std::size_t points = std::min(numbers.size(), static_cast<std::size_t>(std::max(file == 1 ? s.KolSt1 : s.KolSt2, 0)));
     // The point of that line: the line numbers grow with the points.
@@ -273,19 +269,6 @@ std::string pointLineText(const ViewState& s, int file, std::uint32_t line)
     const auto it = std::lower_bound(numbers.begin(), end, line);
     if (it == end || *it != line)
         return {};
-    const auto point = static_cast<std::size_t>(it - numbers.begin());
-    const std::vector<std::uint8_t>& kinds = file == 1 ? s.Kind1 : s.Kind2;
-    if (!kinds.empty()) {
-        // A G-code program: its lines are read again, counting their points,
-        // up to the line that gave this one.
-        gcode::Reader counter(0, true);
-        for (std::size_t j = 0; j < lines.size(); ++j) {
-            counter.line(lines[j], 1);
-            if (counter.pointCount() > point)
-                return std::string(lines[j]);
-        }
-        return {};
-    }
     // Read back from the file; nothing when it has changed since.
     const LineIndex& index = file == 1 ? s.Index1 : s.Index2;
     if (index.path.empty())

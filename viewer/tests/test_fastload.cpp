@@ -76,7 +76,12 @@ TEST(FastLoad, AProgramWithGcodeFarDownIsReadAsGcode)
     ScriptedDialogs dialogs;
     ASSERT_EQ(zagruzka(s, dialogs, 1, &path), ReadOutcome::Read);
     EXPECT_FALSE(s.Kind1.empty()); // read by the G-code reader
-    EXPECT_EQ(s.Mas1Count, static_cast<std::int32_t>(s.Str1.size()));
+    // Kept as a plain file is: the shown lines as text, the others found
+    // again in the file.
+    EXPECT_EQ(s.Mas1Count, 120002);
+    EXPECT_EQ(static_cast<std::int32_t>(s.Str1.size()), kTextLinesShown);
+    EXPECT_EQ(pointLineText(s, 1, 120002), "G1 X5 Y5");
+    EXPECT_EQ(pointLineText(s, 1, 70001), "X70001 Y1");
 }
 
 } // namespace

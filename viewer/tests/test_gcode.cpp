@@ -3,6 +3,7 @@
 
 #include "testfiles.h"
 #include "animation.h"
+#include "figures.h"
 #include "gcode.h"
 #include "loader.h"
 #include "viewermessages.h"
@@ -20,10 +21,11 @@ namespace {
 
 struct Read {
     ReadOutcome outcome = ReadOutcome::Refused;
-    TextLines lines;
+    KeptLines lines;
     Contour points;
     std::vector<std::uint32_t> pointLines;
     std::vector<std::uint8_t> kinds;
+    FileFigures figures;
     std::vector<ShownMessage> shown;
 
     std::size_t size() const { return points.X.size(); }
@@ -47,7 +49,7 @@ Read readProgram(const std::vector<std::string>& lines, const char* end = "\r\n"
         text += (i ? end : "") + lines[i];
     Read r;
     ScriptedDialogs d;
-    r.outcome = gcode::readBytes(d, "p.nc", text, options(), r.lines, r.points, r.pointLines, r.kinds);
+    r.outcome = gcode::readBytes(d, "p.nc", text, options(), r.lines, r.points, r.pointLines, r.kinds, {}, &r.figures);
     r.shown = d.shown;
     return r;
 }
@@ -180,12 +182,11 @@ TEST(Gcode, CommentsCarryNoCoordinatesAndTheTextKeepsThem)
     EXPECT_EQ(r.points.count, 4);
     EXPECT_EQ(r.pointLines, (std::vector<std::uint32_t>{5, 6, 8, 9}));
     EXPECT_EQ(r.kinds, (std::vector<std::uint8_t>{1, 0, 0, 0}));
-    ASSERT_EQ(r.lines.size(), 9u); // every line but the empty one, comments included
-    EXPECT_EQ(r.lines[2], "(--- Facing pass 60x40 @ Z-0.5 ---)");
-    EXPECT_EQ(r.lines[6], "X20 (corner) Y15");
-    // Only the dropped empty line is reported; everything was understood.
-    ASSERT_EQ(r.shown.size(), 1u);
-    EXPECT_EQ(r.shown[0].text, vmsg::kEmptyLines1 + "1 пустых строчек.");
+    ASSERT_EQ(r.lines.first.size(), 9u); // every line but the empty one, comments included
+    EXPECT_EQ(r.lines.first[2], "(--- Facing pass 60x40 @ Z-0.5 ---)");
+    EXPECT_EQ(r.lines.first[6], "X20 (corner) Y15");
+    // Blank lines are ordinary in a program: nothing is reported.
+    EXPECT_TRUE(r.shown.empty());
 }
 
 TEST(Gcode, BothLineEndsReadAlike)
@@ -215,7 +216,9 @@ TEST(Gcode, MotionIsModalAndNumbersTakeEveryForm)
     expectPoint(r, 5, 3, 2, 0.25);
     expectPoint(r, 6, 3, 5, 0.25);
     EXPECT_EQ(r.kinds, (std::vector<std::uint8_t>{0, 1, 1, 0, 0, 1, 0}));
-    EXPECT_TRUE(r.shown.empty());
+    // The first line comes before any motion mode.
+    ASSERT_EQ(r.shown.size(), 1u);
+    EXPECT_EQ(r.shown[0].text, vmsg::kGcodeNotePrefix + vmsg::kGcodeNoMotion + " (строк: 1, первая — 1).");
 }
 
 TEST(Gcode, InchesAndMillimetres)
@@ -346,7 +349,7 @@ TEST(Gcode, AnArcWhoseEndIsOffItsCircleIsDrawnStraightAndNoted)
         "G2 X10 Y0 R4",          // R below half the chord
         "G2 X20 Y0 I5 J0",       // a good half circle
         "G2 X30 Y0 I3 J0",       // radius 3 at the start, 7 at the end
-        "G3 X40 Y0",             // no centre at all
+        "G3 X40 Y0",             // no centre at all: noted apart
         "G2 X50 Y0 R4.995",      // short of half the chord by less than 0.01 mm: a half circle
     });
     ASSERT_EQ(r.outcome, ReadOutcome::Read);
@@ -361,7 +364,8 @@ TEST(Gcode, AnArcWhoseEndIsOffItsCircleIsDrawnStraightAndNoted)
     ASSERT_EQ(r.shown.size(), 1u);
     EXPECT_EQ(r.shown[0].title, vmsg::kGcodeTitle);
     EXPECT_EQ(r.shown[0].style, MessageStyle::Information);
-    EXPECT_EQ(r.shown[0].text, vmsg::kGcodeNotePrefix + vmsg::kGcodeBadArcs + " (строк: 3, первая — 2).");
+    EXPECT_EQ(r.shown[0].text, vmsg::kGcodeNotePrefix + vmsg::kGcodeBadArcs + " (строк: 2, первая — 2); "
+                                   + vmsg::kGcodeArcNoCentre + " (строк: 1, первая — 5).");
 }
 
 // -------------------------------------------------------- drilling cycles
@@ -374,7 +378,7 @@ TEST(Gcode, DrillingCycleDrawsEveryHole)
         "X20",
         "G98 X30 Z-8",
         "G80",
-        "X40",
+        "X40", // no motion mode after G80: a feed move, noted
         "G91 G83 X10 Z-4 R-7 Q1", // incremental: R 7 below the start height, Z 4 below R
         "G80 G90 G1 Z20",
     });
@@ -391,9 +395,10 @@ TEST(Gcode, DrillingCycleDrawsEveryHole)
     ASSERT_EQ(r.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k)
         expectPoint(r, k, expected[k][0], expected[k][1], expected[k][2]);
-    EXPECT_EQ(r.kinds, (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 0}));
+    EXPECT_EQ(r.kinds, (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0}));
     EXPECT_EQ(r.pointLines, (std::vector<std::uint32_t>{1, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 6, 7, 7, 7, 7, 8}));
-    EXPECT_TRUE(r.shown.empty());
+    ASSERT_EQ(r.shown.size(), 1u);
+    EXPECT_EQ(r.shown[0].text, vmsg::kGcodeNotePrefix + vmsg::kGcodeNoMotion + " (строк: 1, первая — 6).");
 }
 
 // ---------------------------------------------- what is not understood
@@ -424,24 +429,26 @@ TEST(Gcode, WhatIsNotUnderstoodIsReadStraightAndNamedOnce)
                   + " (строк: 1, первая — 4); " + vmsg::kGcodeSubprograms + " (строк: 1, первая — 5); "
                   + vmsg::kGcodeMacros + " (строк: 2, первая — 7); " + vmsg::kGcodeVariables
                   + " (строк: 3, первая — 6); " + vmsg::kGcodeBadArcs + " (строк: 1, первая — 12); "
-                  + vmsg::kGcodeOther + " G92, A (строк: 2, первая — 9); " + vmsg::kGcodeUnreadable
+                  + vmsg::kGcodeHome + " (строк: 1, первая — 14); " + vmsg::kGcodeOther
+                  + " A (строк: 1, первая — 10); " + vmsg::kGcodeUnreadable
                   + " (строк: 1, первая — 11).");
     EXPECT_EQ(r.shown[0].title, "Чтение G-кода");
-    // Their coordinates became straight moves: G68's X0 Y0, G92's X0 Y0.
-    // Line 7 has no readable coordinate, as a contour file would read it.
-    EXPECT_EQ(r.pointLines, (std::vector<std::uint32_t>{1, 2, 3, 4, 9, 10, 12, 14}));
+    // G68's X0 Y0 became a straight move; G92 X0 Y0 is an offset, not a
+    // move (X5 then lies 20 beyond it). Line 7 has no readable coordinate,
+    // as a contour file would read it.
+    EXPECT_EQ(r.pointLines, (std::vector<std::uint32_t>{1, 2, 3, 4, 10, 12, 14}));
     expectPoint(r, 3, 0, 0, 5);
-    expectPoint(r, 5, 5, 0, 5);
-    expectPoint(r, 6, 30, 0, 5);
-    expectPoint(r, 7, 30, 0, 5); // G28 G91 Z0: a rapid that does not move
+    expectPoint(r, 4, 5, 0, 5);
+    expectPoint(r, 5, 30, 0, 5);
+    expectPoint(r, 6, 30, 0, 5); // G28 G91 Z0: the rapid to the intermediate point, no move
     EXPECT_EQ(r.kinds.back(), 1);
 }
 
 TEST(Gcode, RefusalsLeaveTheFileAsItWas)
 {
     ScriptedDialogs d;
-    TextLines lines;
-    lines.push_back("old");
+    KeptLines lines;
+    lines.first.push_back("old");
     Contour points;
     points.resize(1);
     points.count = 1;
@@ -458,7 +465,7 @@ TEST(Gcode, RefusalsLeaveTheFileAsItWas)
     EXPECT_EQ(d.shown[0].title, readmsg::kTitleRefused);
     EXPECT_EQ(d.shown[1].text, readmsg::kNoCoordinates + "q.nc");
     EXPECT_EQ(d.shown[2].text, readmsg::kOutOfRange1 + "Y" + readmsg::kOutOfRange2 + "2" + readmsg::kOutOfRange3);
-    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.first.size(), 1u);
     EXPECT_EQ(points.count, 1);
     EXPECT_EQ(pointLines.size(), 1u);
     EXPECT_EQ(kinds.size(), 1u);
@@ -574,7 +581,7 @@ TEST(Gcode, HandWrittenMillProgramStaysOnItsPlate)
         EXPECT_EQ(bottoms, 4u);
         ASSERT_EQ(r.shown.size(), 1u);
         EXPECT_EQ(r.shown[0].text, vmsg::kGcodeNotePrefix + vmsg::kGcodeCompensation + " (строк: 1, первая — 50).");
-        EXPECT_EQ(r.lines.size(), kMillProgram.size());
+        EXPECT_EQ(r.lines.first.size(), kMillProgram.size());
     }
 }
 
@@ -649,8 +656,8 @@ TEST_F(GcodeLoading, ProgramGetsItsKindsAndLinesAndDrawsRapidsDim)
     EXPECT_EQ(s.Mas1Count, 6);
     EXPECT_EQ(s.Line1.front(), 2u);
     EXPECT_EQ(s.Line1.back(), 5u);
-    // The only message is the empty line after M30.
-    ASSERT_EQ(dialogs.shown.size(), 1u);
+    // The empty line after M30 is ordinary in a program: no message.
+    EXPECT_TRUE(dialogs.shown.empty());
 
     ASSERT_EQ(load(2, "G0 X0 Y0\r\nG1 X5\r\nG0 X9\r\n"), ReadOutcome::Read);
     EXPECT_EQ(s.Kind2, (std::vector<std::uint8_t>{1, 0, 1}));
@@ -687,6 +694,24 @@ TEST_F(GcodeLoading, EveryPointOfAnArcNamesItsOwnLineForTheReadout)
     EXPECT_EQ(pointLineText(s, 1, 4), "");
 }
 
+TEST_F(GcodeLoading, TheReadoutReadsItsLineBackFromTheFileWhileItIsUnchanged)
+{
+    // A program longer than the shown lines: the text of a line far down
+    // is read back from the file through the index.
+    std::string program = "G0 X0 Y0\r\n";
+    for (int i = 1; i <= 200; ++i)
+        program += "G1 X" + std::to_string(i) + (i % 7 == 0 ? "\r\n\r\n" : "\r\n");
+    ASSERT_EQ(load(1, program), ReadOutcome::Read);
+    EXPECT_EQ(s.Str1.size(), static_cast<std::size_t>(kTextLinesShown));
+    EXPECT_EQ(s.Mas1Count, 201);
+    const std::uint32_t last = s.Line1.back();
+    EXPECT_EQ(pointLineText(s, 1, last), "G1 X200");
+    EXPECT_EQ(pointLineText(s, 1, s.Line1[100]), "G1 X100");
+    // Changed since: nothing is shown rather than another line.
+    dir.write("f1.txt", program + "G1 X201\r\n");
+    EXPECT_EQ(pointLineText(s, 1, last), "");
+}
+
 TEST_F(GcodeLoading, AnimatedDrawingGivesEverySegmentTheColourOfTheStillPicture)
 {
     ASSERT_EQ(load(1, "G0 X0 Y0\nG1 X10\nG0 Y10\nG2 X20 Y0 R10\nG0 X30\nG1 Y5\n"), ReadOutcome::Read);
@@ -712,14 +737,17 @@ TEST_F(GcodeLoading, AnimatedDrawingGivesEverySegmentTheColourOfTheStillPicture)
     EXPECT_EQ(still.lines(kColourRapid1).size(), 2u);
 }
 
-TEST_F(GcodeLoading, NoteComesAfterTheReaderMessages)
+TEST_F(GcodeLoading, BlankLinesOfAProgramAreNotReportedButThoseOfAContourAre)
 {
     ASSERT_EQ(load(1, "G0 X0 Y0\r\n\r\nG41 G1 X10\r\n"), ReadOutcome::Read);
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_EQ(dialogs.shown[0].text, vmsg::kEmptyLines1 + "2 пустых строчек.");
-    EXPECT_EQ(dialogs.shown[1], (ShownMessage{vmsg::kGcodeNotePrefix + vmsg::kGcodeCompensation
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], (ShownMessage{vmsg::kGcodeNotePrefix + vmsg::kGcodeCompensation
                                                   + " (строк: 1, первая — 3).",
                                               MessageStyle::Information, vmsg::kGcodeTitle}));
+    dialogs.shown.clear();
+    ASSERT_EQ(load(2, "X0 Y0\r\n\r\nX10\r\n"), ReadOutcome::Read);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, vmsg::kEmptyLines2 + "2 пустых строчек."); // the last line is empty too
 }
 
 } // namespace

@@ -1,10 +1,11 @@
-// The threaded read of G-code programs against the line-by-line reference:
-// the same outcome, lines, points bit for bit, line numbers, kinds and
-// messages, on the example and corpus programs, on small programs of every
-// feature and refusal, and on generated programs cut into pieces of every
-// size.
+// The threaded read of G-code programs against the one-thread read of the
+// same core: the same outcome, kept lines and index, points bit for bit, line
+// numbers, kinds, figures and messages, on the example and corpus programs,
+// on small programs of every feature and refusal cut at every position, and
+// on generated programs cut into pieces of every size.
 
 #include "testfiles.h"
+#include "figures.h"
 #include "gcode.h"
 #include "loader.h"
 #include "prorisovka.h"
@@ -30,8 +31,9 @@ ContourReadOptions options()
 
 struct Result {
     ReadOutcome outcome = ReadOutcome::Refused;
-    TextLines lines;
+    KeptLines lines;
     Contour points;
+    FileFigures figures;
     std::vector<std::uint32_t> pointLines{7};
     std::vector<std::uint8_t> kinds{1};
     std::vector<ShownMessage> shown;
@@ -39,7 +41,9 @@ struct Result {
     Result()
     {
         // What a refusal must leave as it was.
-        lines.push_back("before");
+        lines.first.push_back("before");
+        lines.count = 1;
+        figures.feedNm = 77;
         points.X = {1.5};
         points.Y = {2.5};
         points.Z = {3.5};
@@ -67,32 +71,59 @@ Result readWith(Read read)
     return ::testing::AssertionSuccess();
 }
 
-const std::vector<gcode::ReadSettings> kSmallCuts{{}, {1, 0}, {4, 1}, {3, 7}, {8, 64}, {2, 4096}};
+const std::vector<gcode::ReadSettings> kSmallCuts{{}, {1, 0}, {4, 1}, {3, 7}, {8, 64}, {2, 4096}, {1, 5}};
 
-/// Reads the bytes both ways, the threaded one with each of a few ways of
-/// cutting them, and compares everything.
-void expectSameRead(const std::string& bytes, const std::string& what, const ContourReadOptions& o = options(),
-                    const std::vector<gcode::ReadSettings>& cuts = kSmallCuts)
+bool sameFigures(const FileFigures& a, const FileFigures& b)
 {
-    const Result ref = readWith([&](ScriptedDialogs& d, Result& r) {
-        return gcode::readBytesReference(d, "p.nc", bytes, o, r.lines, r.points, r.pointLines, r.kinds);
+    return a.gcode == b.gcode && a.anyPoint == b.anyPoint && std::equal(a.min, a.min + 3, b.min)
+           && std::equal(a.max, a.max + 3, b.max) && a.feedNm == b.feedNm && a.rapidNm == b.rapidNm
+           && a.feedTimeNs == b.feedTimeNs && a.untimedFeedNm == b.untimedFeedNm
+           && a.untimedFirstLine == b.untimedFirstLine;
+}
+
+/// The one-thread read of the bytes.
+Result readOneThread(const std::string& bytes, const ContourReadOptions& o, const gcode::ReadSettings& s = {})
+{
+    return readWith([&](ScriptedDialogs& d, Result& r) {
+        return gcode::readBytesOneThread(d, "p.nc", bytes, o, r.lines, r.points, r.pointLines, r.kinds, s, &r.figures);
     });
-    for (const gcode::ReadSettings& s : cuts) {
-        SCOPED_TRACE(what + ", threads " + std::to_string(s.threads) + ", pieces of " + std::to_string(s.pieceBytes));
-        const Result fast = readWith([&](ScriptedDialogs& d, Result& r) {
-            return gcode::readBytes(d, "p.nc", bytes, o, r.lines, r.points, r.pointLines, r.kinds, s);
-        });
-        ASSERT_EQ(fast.outcome, ref.outcome);
-        ASSERT_EQ(fast.shown, ref.shown);
-        ASSERT_EQ(fast.lines.size(), ref.lines.size());
-        for (std::size_t i = 0; i < ref.lines.size(); ++i)
-            ASSERT_EQ(fast.lines[i], ref.lines[i]) << "line " << i + 1;
+}
+
+/// Everything of two reads alike.
+void expectSame(const Result& fast, const Result& ref)
+{
+    ASSERT_EQ(fast.outcome, ref.outcome);
+    ASSERT_EQ(fast.shown, ref.shown);
+    ASSERT_EQ(fast.lines.first.size(), ref.lines.first.size());
+    for (std::size_t i = 0; i < ref.lines.first.size(); ++i)
+        ASSERT_EQ(fast.lines.first[i], ref.lines.first[i]) << "line " << i + 1;
+    ASSERT_EQ(fast.lines.count, ref.lines.count);
+    ASSERT_EQ(fast.lines.index.starts, ref.lines.index.starts);
+    ASSERT_EQ(fast.lines.index.lines, ref.lines.index.lines);
+    ASSERT_EQ(fast.lines.index.crlf, ref.lines.index.crlf);
+    ASSERT_TRUE(sameFigures(fast.figures, ref.figures));
+    {
         ASSERT_EQ(fast.points.count, ref.points.count);
         ASSERT_TRUE(bitsEqual(fast.points.X, ref.points.X, "X"));
         ASSERT_TRUE(bitsEqual(fast.points.Y, ref.points.Y, "Y"));
         ASSERT_TRUE(bitsEqual(fast.points.Z, ref.points.Z, "Z"));
         ASSERT_EQ(fast.pointLines, ref.pointLines);
         ASSERT_EQ(fast.kinds, ref.kinds);
+    }
+}
+
+/// Reads the bytes on one thread and threaded, with each of a few ways of
+/// cutting them, and compares everything.
+void expectSameRead(const std::string& bytes, const std::string& what, const ContourReadOptions& o = options(),
+                    const std::vector<gcode::ReadSettings>& cuts = kSmallCuts)
+{
+    const Result ref = readOneThread(bytes, o);
+    for (const gcode::ReadSettings& s : cuts) {
+        SCOPED_TRACE(what + ", threads " + std::to_string(s.threads) + ", pieces of " + std::to_string(s.pieceBytes));
+        const Result fast = readWith([&](ScriptedDialogs& d, Result& r) {
+            return gcode::readBytes(d, "p.nc", bytes, o, r.lines, r.points, r.pointLines, r.kinds, s, &r.figures);
+        });
+        expectSame(fast, ref);
     }
 }
 
@@ -104,7 +135,7 @@ std::string join(const std::vector<std::string>& lines, const char* end)
     return text;
 }
 
-TEST(GcodeThreaded, ExampleAndCorpusProgramsReadAsTheReferenceReadsThem)
+TEST(GcodeThreaded, ExampleAndCorpusProgramsReadAlikeOnOneThreadAndMany)
 {
     std::vector<std::filesystem::path> files{std::filesystem::path(EXAMPLES_DIR) / "mill.nc"};
     for (const auto& e : std::filesystem::directory_iterator(GCODE_CORPUS_DIR))
@@ -128,7 +159,7 @@ struct Program {
     std::vector<std::string> lines;
 };
 
-TEST(GcodeThreaded, EveryFeatureAndRefusalReadsAsTheReferenceReadsIt)
+TEST(GcodeThreaded, EveryFeatureAndRefusalReadsAlikeOnOneThreadAndMany)
 {
     const Program programs[] = {
         {"comments", {"%", "O1000 (POCKET)", "(--- Facing pass 60x40 @ Z-0.5 ---)", "G0 X1 Y2 ; go X40", "G1 X3 (Y9) Z-1", ""}},
@@ -148,6 +179,10 @@ TEST(GcodeThreaded, EveryFeatureAndRefusalReadsAsTheReferenceReadsIt)
         {"out of range", {"G0 X1", "G1 X2147483.647", "G91 X0.001"}},
         {"arc out of range", {"G0 X2147480 Y0", "G3 X2147480 Y0 I-10"}},
         {"too many points", {"G0 X-1000000", "G2 X1000000 R-2000000"}},
+        {"too many holes", {"G0 Z5", "G91 G81 X0.001 R-1 Z-1 L99999999"}},
+        {"too many turns", {"G0 X5", "G3 I-5 P1e9"}},
+        {"offsets, repeats and turns", {"G0 X5 Y5", "G92 X0 Y0", "G91 G81 X1 R-1 Z-1 L3", "G80 G90 G10 L20 P1 X0",
+                                        "G2 I-1 P3 Z-2", "G7 G1 X4", "G28 X1", "G53 G0 X0", "G92.3 G55 X1"}},
         {"no point", {"%", "O1", "(nothing)", "M30"}},
         {"only blanks", {"   ", "", "  "}},
         {"lone LF in a CR LF file", {"G0 X1\nY2", "G1 X3"}},
@@ -160,6 +195,28 @@ TEST(GcodeThreaded, EveryFeatureAndRefusalReadsAsTheReferenceReadsIt)
     few.maxLines = 3;
     expectSameRead("G0 X1\r\nX2\r\nX3\r\nX4", "too many lines", few);
     expectSameRead("G0 X1\r\nX2\r\nX3", "as many lines as allowed", few);
+}
+
+TEST(GcodeThreaded, SmallProgramCutAtEveryPositionReadsAlike)
+{
+    // Every piece size from one byte up, on one thread and on three: every
+    // line start, CR LF and cycle, offset and arc falls at a cut somewhere.
+    const std::string program = join({"G21 G90 G0 X1 Y2 Z5", "G92 X0 Y0", "G1 X3 F200", "", "G2 X6 I1.5 P2 Z-1",
+                                      "G91 G81 X2 R-1 Z-2 L3", "G80 X1", "G10 L20 P2 X0", "G55 G90 G0 X1",
+                                      "G28 Z1", "G20 G1 Y1 F10", "G3 X2 Y2", "M30"},
+                                     "\r\n");
+    const Result ref = readOneThread(program, options());
+    ASSERT_EQ(ref.outcome, ReadOutcome::Read);
+    for (unsigned threads : {1u, 3u}) {
+        for (std::size_t piece = 1; piece <= program.size() + 1; ++piece) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", pieces of " + std::to_string(piece));
+            const Result fast = readWith([&](ScriptedDialogs& d, Result& r) {
+                return gcode::readBytes(d, "p.nc", program, options(), r.lines, r.points, r.pointLines, r.kinds,
+                                        {threads, piece}, &r.figures);
+            });
+            expectSame(fast, ref);
+        }
+    }
 }
 
 /// A random program of the given number of lines.
@@ -177,8 +234,10 @@ std::string randomProgram(std::mt19937& rng, int count, const char* end)
         }
         return s;
     };
-    static const char* const kModes[] = {"G90", "G91", "G20", "G21", "G17", "G18", "G19", "G90.1", "G91.1", "G98", "G99", "G80"};
-    static const char* const kOther[] = {"G41", "G92", "G68", "M98", "#5", "G4 P1", "G28", "A3", "F300", "S1000 M3", "T1 M6"};
+    static const char* const kModes[] = {"G90", "G91", "G20", "G21", "G17", "G18", "G19", "G90.1", "G91.1", "G98", "G99", "G80",
+                                         "G7", "G8", "G54", "G55", "G59.3"};
+    static const char* const kOther[] = {"G41", "G92", "G68", "M98", "#5", "G4 P1", "G28", "A3", "F300", "S1000 M3", "T1 M6",
+                                         "G92.1", "G92.2", "G92.3", "G10 L2 P2", "G10 L20 P0", "G53 G0", "G30", "P3", "L4"};
     std::string text;
     for (int i = 0; i < count; ++i) {
         std::string line;
@@ -189,9 +248,9 @@ std::string randomProgram(std::mt19937& rng, int count, const char* end)
         case 1: line += "G1"; break;
         case 2: case 3: line += "G2"; break;
         case 4: case 5: line += "G3"; break;
-        case 6: line += kModes[pick(12)]; break;
+        case 6: line += kModes[pick(17)]; break;
         case 7: line += pick(2) ? "G81" : "G83 Q1"; break;
-        case 8: line += kOther[pick(11)]; break;
+        case 8: line += kOther[pick(20)]; break;
         case 9: line += pick(2) ? "(a comment X40)" : "; X60 Y5"; break;
         case 10: line += pick(3) ? "" : "   "; break;
         default: break;
@@ -215,7 +274,7 @@ std::string randomProgram(std::mt19937& rng, int count, const char* end)
     return text;
 }
 
-TEST(GcodeThreaded, GeneratedProgramsReadAsTheReferenceReadsThem)
+TEST(GcodeThreaded, GeneratedProgramsReadAlikeOnOneThreadAndMany)
 {
     std::mt19937 rng(20261219);
     for (int k = 0; k < 60; ++k) {
@@ -224,7 +283,7 @@ TEST(GcodeThreaded, GeneratedProgramsReadAsTheReferenceReadsThem)
     }
 }
 
-TEST(GcodeThreaded, LongProgramSplitAcrossThreadsReadsAsTheReferenceReadsIt)
+TEST(GcodeThreaded, LongProgramSplitAcrossThreadsReadsAlikeOnOneThreadAndMany)
 {
     // Past the size from which the read is shared among threads.
     std::mt19937 rng(7);
@@ -237,7 +296,7 @@ TEST(GcodeThreaded, LongProgramSplitAcrossThreadsReadsAsTheReferenceReadsIt)
     }
 }
 
-TEST(GcodeThreaded, ViewerReadsProgramFilesAsTheReferenceReadsTheirBytes)
+TEST(GcodeThreaded, ViewerReadsProgramFilesAsTheOneThreadReadReadsTheirBytes)
 {
     // Programs known from their first block (CR LF, or all of a small file),
     // and ones whose first G-code line or first CR LF comes later: every
@@ -266,9 +325,11 @@ TEST(GcodeThreaded, ViewerReadsProgramFilesAsTheReferenceReadsTheirBytes)
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        gcode::ReadSettings shown;
+        shown.keepText = kTextLinesShown;
         Result ref = readWith([&](ScriptedDialogs& d, Result& r) {
-            return gcode::readBytesReference(d, dir.file("p.nc"), c.bytes, options(), r.lines, r.points, r.pointLines,
-                                             r.kinds);
+            return gcode::readBytesOneThread(d, dir.file("p.nc"), c.bytes, options(), r.lines, r.points, r.pointLines,
+                                             r.kinds, shown, &r.figures);
         });
         ASSERT_EQ(ref.outcome, ReadOutcome::Read);
         const std::string path = dir.write("p.nc", c.bytes);
@@ -277,9 +338,12 @@ TEST(GcodeThreaded, ViewerReadsProgramFilesAsTheReferenceReadsTheirBytes)
         ScriptedDialogs d;
         ASSERT_EQ(zagruzka(s, d, 1, &path), ReadOutcome::Read);
         EXPECT_EQ(d.shown, ref.shown);
-        ASSERT_EQ(s.Str1.size(), ref.lines.size());
-        for (std::size_t i = 0; i < ref.lines.size(); ++i)
-            ASSERT_EQ(s.Str1[i], ref.lines[i]) << "line " << i + 1;
+        ASSERT_EQ(s.Str1.size(), ref.lines.first.size());
+        for (std::size_t i = 0; i < ref.lines.first.size(); ++i)
+            ASSERT_EQ(s.Str1[i], ref.lines.first[i]) << "line " << i + 1;
+        EXPECT_EQ(s.Mas1Count, ref.lines.count);
+        EXPECT_EQ(s.Index1.starts, ref.lines.index.starts);
+        EXPECT_TRUE(sameFigures(s.Figures1, ref.figures));
         EXPECT_EQ(s.KolSt1, ref.points.count);
         EXPECT_TRUE(bitsEqual(s.Mas1.X, ref.points.X, "X"));
         EXPECT_TRUE(bitsEqual(s.Mas1.Y, ref.points.Y, "Y"));

@@ -599,8 +599,8 @@ private slots:
         std::ostringstream err;
         CommandLineDialogs d(vmsg::kProgramName, err);
         QCOMPARE(writePng(cl, d), 0);
-        QCOMPARE(err.str(), "Информация для пользователя.: " + vmsg::kEmptyLines1 + "1 пустых строчек.\n" + vmsg::kGcodeTitle + ": "
-                                + vmsg::kGcodeNotePrefix + vmsg::kGcodeCompensation + " (строк: 1, первая — 5).\n");
+        // The blank last line of a program is not reported.
+        QCOMPARE(err.str(), vmsg::kGcodeTitle + ": " + vmsg::kGcodeNotePrefix + vmsg::kGcodeCompensation + " (строк: 1, первая — 5).\n");
         QImage png(QString::fromStdString(cl.out));
         const auto near = [&png](int x, int y, QRgb colour) {
             for (int dy = -1; dy <= 1; ++dy)

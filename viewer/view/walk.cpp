@@ -3,7 +3,6 @@
 #include "walk.h"
 
 #include "figurestext.h"
-#include "gcode.h"
 #include "loader.h"
 #include "projection.h"
 #include "prorisovka.h"
@@ -129,32 +128,9 @@ std::optional<std::uint32_t> parseLineNumber(const std::string& text)
 
 std::string LineTexts::text(const ViewState& s, int file, std::uint32_t line)
 {
-    const std::vector<std::uint8_t>& kinds = file == 1 ? s.Kind1 : s.Kind2;
-    if (kinds.empty() || (file != 1 && file != 2))
-        return pointLineText(s, file, line); // a contour file: read back from the file
-    const TextLines& texts = file == 1 ? s.Str1 : s.Str2;
-    const std::vector<std::uint32_t>& numbers = linesOf(s, file);
-    const std::size_t points = std::min(numbers.size(), static_cast<std::size_t>(drawablePoints(s, file)));
-    Cache& cache = cache_[file - 1];
-    if (cache.reads != s.Chteniya || cache.textOfPoint.size() != points) {
-        // The program's lines read once more, as pointLineText reads them,
-        // noting for each point the line that gave it.
-        cache.reads = s.Chteniya;
-        cache.textOfPoint.assign(points, UINT32_MAX);
-        gcode::Reader counter(0, true);
-        std::size_t given = 0;
-        for (std::size_t j = 0; j < texts.size() && given < points; ++j) {
-            counter.line(texts[j], 1);
-            for (; given < std::min(counter.pointCount(), points); ++given)
-                cache.textOfPoint[given] = static_cast<std::uint32_t>(j);
-        }
-    }
-    const auto end = numbers.begin() + static_cast<std::ptrdiff_t>(points);
-    const auto it = std::lower_bound(numbers.begin(), end, line);
-    if (it == end || *it != line)
-        return {};
-    const std::uint32_t j = cache.textOfPoint[static_cast<std::size_t>(it - numbers.begin())];
-    return j < texts.size() ? std::string(texts[j]) : std::string();
+    // A program keeps its lines' index as a contour file does: every line is
+    // read back from the file.
+    return pointLineText(s, file, line);
 }
 
 std::string walkReadoutText(const ViewState& s, const MarkedPoint& p, LineTexts& texts)

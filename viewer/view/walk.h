@@ -46,19 +46,11 @@ std::optional<MarkedPoint> firstPointFromLine(const ViewState& s, int file, std:
 /// from 1 to 4294967295.
 std::optional<std::uint32_t> parseLineNumber(const std::string& text);
 
-/// The text of a point's line (as pointLineText gives it) without reading a
-/// G-code program again for every point: the program's points are tied to
-/// their text lines once per read, then each look-up is a search.
+/// The text of a point's line, as pointLineText gives it (read back from the
+/// file through its index, for programs as for contour files).
 class LineTexts {
 public:
     std::string text(const ViewState& s, int file, std::uint32_t line);
-
-private:
-    struct Cache {
-        std::uint64_t reads = ~std::uint64_t(0);
-        std::vector<std::uint32_t> textOfPoint; ///< for every point, its line's index among the lines kept
-    };
-    Cache cache_[2];
 };
 
 /// The readout of a point with its line's text from `texts`: readoutText's words.

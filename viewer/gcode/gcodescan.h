@@ -1,7 +1,11 @@
 #pragma once
 
-// The pieces of a G-code line that both readers of programs share: the
-// character classes, the numbers and the G and M codes.
+// The word scan of one line of a program into a block: the words it gives,
+// what its G codes set by modal group, and what it holds that is not
+// understood.
+
+#include "gcodecodes.h"
+#include "gcodenotes.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,14 +13,68 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
 namespace gcode::detail {
 
-/// The closing note of a read: for every kind of what was not understood the
-/// number of lines and the first of them (0 lines: not met), and the other
-/// codes met in order; empty when everything was understood.
-std::string noteText(const std::uint64_t* lines, const std::uint64_t* first, const std::vector<std::string>& codes);
+/// The words of a line that bear on the path, as their bits in Block::words.
+enum Word : int { WX, WY, WZ, WI, WJ, WK, WR, WP, WL, WF, kWordCount };
+inline constexpr std::uint16_t bit(Word w) { return static_cast<std::uint16_t>(1u << w); }
+inline constexpr std::uint16_t kAxisWords = bit(WX) | bit(WY) | bit(WZ);
+
+/// One line read: its words and what its G codes set (-1: not set).
+struct BlockHead {
+    std::uint32_t line = 0;      ///< its line number (as the driver counts them)
+    std::uint16_t words = 0;     ///< bits of the words given
+    std::int16_t motion = -1;    ///< a Motion
+    std::int8_t plane = -1;      ///< 17, 18, 19
+    std::int8_t units = -1;      ///< 1 inches
+    std::int8_t distance = -1;   ///< 1 incremental
+    std::int8_t arcDistance = -1; ///< 1 absolute centres
+    std::int8_t returnMode = -1; ///< 1 to the start height
+    std::int8_t diameter = -1;   ///< 1 diameters
+    std::int8_t workSystem = -1; ///< 0 to 8
+    NonModal nonModal = NonModal::None;
+    bool other = false;          ///< a code not understood: its coordinates are drawn straight
+
+    bool has(Word w) const { return (words & bit(w)) != 0; }
+    /// A mode other than the motion is set (the signs of all the modes
+    /// together: negative only when none is set).
+    bool setsModes() const { return (plane & units & distance & arcDistance & returnMode & diameter & workSystem) >= 0; }
+    /// Nothing that moves or changes a mode: the line need not be kept.
+    bool idle() const
+    {
+        return words == 0 && motion < 0 && plane < 0 && units < 0 && distance < 0 && arcDistance < 0
+               && returnMode < 0 && diameter < 0 && workSystem < 0 && nonModal == NonModal::None && !other;
+    }
+};
+
+/// The values of the words given (the others are not read).
+struct Block : BlockHead {
+    double value[kWordCount];
+};
+
+/// The work system G10's P word names: 0 to 8 for G54 to G59.3, -1 for the
+/// one in force (P0), -2 when P is missing or names none.
+inline int workSystemOfP(const BlockHead& b, const double* value)
+{
+    if (!b.has(WP))
+        return -2;
+    const double p = value[WP];
+    for (int k = 0; k <= kWorkSystems; ++k)
+        if (p == k)
+            return k - 1;
+    return -2;
+}
+inline int workSystemOfP(const Block& b) { return workSystemOfP(b, b.value); }
+
+/// Reads the words of one line (trimmed, not empty) into block, noting in
+/// notes under number what is not understood. A line of a program number
+/// (O word) or a dwell gives an idle block.
+void scanLine(std::string_view line, std::uint32_t number, Block& block, Notes& notes);
+
+/// True when the line (leading spaces and tabs allowed) begins, after an
+/// optional N word, with a G or M word.
+bool startsWithCode(std::string_view line);
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }

@@ -1,0 +1,195 @@
+#pragma once
+
+// The emitting of points: the sinks that take the moves of the modal step,
+// to follow the state only, to count the points and work out the arcs, or to
+// put the points, rounded to thousandths, into their places with the
+// figures of the moves.
+
+#include "figures.h"
+#include "gcodemodal.h"
+#include "gcodenotes.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace gcode::detail {
+
+/// How a read stopped at a point.
+struct Failure {
+    enum Kind : std::uint8_t { None, OutOfRange, TooManyPoints };
+    Kind kind = None;
+    char letter = 0; ///< after OutOfRange: 'X', 'Y' or 'Z'
+    std::uint32_t line = 0;
+
+    bool failed() const { return kind != None; }
+};
+
+/// Follows the modal state only.
+struct FollowSink {
+    /// Where an arc ends is all that matters here.
+    static constexpr bool kPositionsOnly = true;
+    bool straight(const double*, const double*, MoveKind, double, std::uint32_t) { return true; }
+    bool arc(const ArcWords&, const double*, double, std::uint32_t) { return true; }
+    void note(Unknown, std::uint32_t) {}
+    bool tooMany(std::uint32_t) { return false; }
+};
+
+/// Counts the points of a part of a program, working out its arcs (kept in
+/// order for putting their points) and noting what is not drawn as written.
+struct CountSink {
+    std::vector<ArcGeometry>& arcs;
+    Notes& notes;
+    std::uint64_t points = 0;
+    bool tooManyPoints = false;
+
+    bool straight(const double*, const double*, MoveKind, double, std::uint32_t)
+    {
+        ++points;
+        return true;
+    }
+    bool arc(const ArcWords& w, const double* to, double, std::uint32_t line)
+    {
+        arcs.push_back(shapeArc(w, to));
+        const ArcGeometry& g = arcs.back();
+        if (g.bad)
+            notes.meet(Unknown::BadArcs, line);
+        tooManyPoints = tooManyPoints || g.shape == ArcShape::TooManyPoints;
+        points += static_cast<std::uint64_t>(g.count);
+        return true;
+    }
+    void note(Unknown u, std::uint32_t line) { notes.meet(u, line); }
+    bool tooMany(std::uint32_t)
+    {
+        tooManyPoints = true;
+        return false;
+    }
+};
+
+/// Points into arrays made for them, from index `at` on; null arrays only
+/// check the count.
+struct ArrayPoints {
+    double* x = nullptr;
+    double* y = nullptr;
+    double* z = nullptr;
+    std::uint32_t* lines = nullptr;
+    std::uint8_t* kinds = nullptr;
+    std::uint64_t at = 0;
+
+    bool put(const double r[3], std::uint8_t kind, std::uint32_t line)
+    {
+        if (x == nullptr) {
+            if (at >= kMaxPoints)
+                return false;
+        } else {
+            x[at] = r[0];
+            y[at] = r[1];
+            z[at] = r[2];
+            lines[at] = line;
+            kinds[at] = kind;
+        }
+        ++at;
+        return true;
+    }
+};
+
+/// Points added to the ends of growing arrays.
+struct VectorPoints {
+    Contour& points;
+    std::vector<std::uint32_t>& lines;
+    std::vector<std::uint8_t>& kinds;
+
+    bool put(const double r[3], std::uint8_t kind, std::uint32_t line)
+    {
+        if (points.X.size() >= kMaxPoints)
+            return false;
+        points.X.push_back(r[0]);
+        points.Y.push_back(r[1]);
+        points.Z.push_back(r[2]);
+        lines.push_back(line);
+        kinds.push_back(kind);
+        return true;
+    }
+};
+
+/// Arcs worked out before, taken in order.
+struct StoredArcs {
+    const std::vector<ArcGeometry>& arcs;
+    std::size_t next = 0;
+
+    const ArcGeometry& shape(const ArcWords&, const double*, std::uint32_t) { return arcs[next++]; }
+    void note(Unknown, std::uint32_t) {}
+};
+
+/// Arcs worked out as they come, noted as CountSink notes them.
+struct FreshArcs {
+    Notes& notes;
+    ArcGeometry last{};
+
+    const ArcGeometry& shape(const ArcWords& w, const double* to, std::uint32_t line)
+    {
+        last = shapeArc(w, to);
+        if (last.bad)
+            notes.meet(Unknown::BadArcs, line);
+        return last;
+    }
+    void note(Unknown u, std::uint32_t line) { notes.meet(u, line); }
+};
+
+/// Puts the points, rounded to thousandths, stopping at the first that
+/// cannot be: a coordinate out of range or one point too many.
+template <class Points, class Arcs>
+struct EmitSink {
+    Points& out;
+    Arcs& arcs;
+    FileFigures* figures = nullptr;
+    Failure failure;
+
+    bool point(const double p[3], std::uint8_t kind, std::uint32_t line)
+    {
+        static const char kLetters[3] = {'X', 'Y', 'Z'};
+        // The three roundings side by side, so that their divisions overlap.
+        double r[3];
+        const bool okX = roundCoordinate(p[0], r[0]);
+        const bool okY = roundCoordinate(p[1], r[1]);
+        const bool okZ = roundCoordinate(p[2], r[2]);
+        if (!(okX & okY & okZ)) {
+            failure = Failure{Failure::OutOfRange, kLetters[okX ? (okY ? 2 : 1) : 0], line};
+            return false;
+        }
+        if (!out.put(r, kind, line))
+            return tooMany(line);
+        if (figures)
+            figures->addPoint(r[0], r[1], r[2]);
+        return true;
+    }
+    bool straight(const double* from, const double* to, MoveKind kind, double feed, std::uint32_t line)
+    {
+        if (!point(to, static_cast<std::uint8_t>(kind), line))
+            return false;
+        if (figures)
+            figures->addMove(kind, straightLength(from, to), feed, line);
+        return true;
+    }
+    bool arc(const ArcWords& w, const double* to, double feed, std::uint32_t line)
+    {
+        const ArcGeometry& g = arcs.shape(w, to, line);
+        if (g.shape == ArcShape::TooManyPoints)
+            return tooMany(line);
+        if (g.shape == ArcShape::Points
+            && !putArcPoints(g, w.s, to, w.plane, [&](const double p[3]) { return point(p, 0, line); }))
+            return false;
+        if (!point(to, 0, line))
+            return false;
+        if (figures)
+            figures->addMove(MoveKind::Feed, g.length, feed, line);
+        return true;
+    }
+    void note(Unknown u, std::uint32_t line) { arcs.note(u, line); }
+    bool tooMany(std::uint32_t line)
+    {
+        failure = Failure{Failure::TooManyPoints, 0, line};
+        return false;
+    }
+};
+
+} // namespace gcode::detail

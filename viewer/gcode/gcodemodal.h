@@ -1,0 +1,260 @@
+#pragma once
+
+// The modal state of a program and its step over one block: the modes the
+// codes set, the offsets, and the moves a block makes, handed to a sink.
+//
+// A sink takes what a block does:
+//   bool straight(const double from[3], const double to[3], MoveKind kind, double feedMm, std::uint32_t line);
+//   bool arc(const ArcWords& w, const double to[3], double feedMm, std::uint32_t line);
+//   void note(Unknown u, std::uint32_t line);
+//   bool tooMany(std::uint32_t line);  // a block that would give more than kMaxPoints points
+// each returning false to stop. Every driver steps through the same blocks
+// with the same state, so every sink sees the same moves.
+
+#include "figures.h"
+#include "gcodearc.h"
+#include "gcodecodes.h"
+#include "gcodescan.h"
+
+#include <algorithm>
+
+namespace gcode::detail {
+
+struct ModalState {
+    /// Where the tool is, in the coordinates in force at the program's start
+    /// (the first work system, no offsets); kept unrounded.
+    double pos[3] = {0, 0, 0};
+    Motion motion = Motion::None;
+    int plane = kPlaneXY;
+    bool inches = false;
+    bool incremental = false;
+    bool absoluteCentre = false;
+    bool returnToStart = false; ///< G98 against G99
+    bool diameter = false;      ///< G7: X words are diameters
+    double feed = 0;            ///< the F word in force, in the program's units; 0 before any
+    // Offsets: the program's zero in drawn coordinates is origin.
+    int system = 0;
+    bool shifted = false; ///< origin is not zero
+    double origin[3] = {0, 0, 0};
+    double work[kWorkSystems][3] = {};
+    double shift[3] = {0, 0, 0};      ///< G92
+    double savedShift[3] = {0, 0, 0}; ///< what G92.3 restores
+    // The drilling cycle in force, along the plane's normal.
+    double cycleStart = 0;
+    double cycleBottom = 0;
+    double cycleRetract = 0;
+    bool cycleBottomSet = false;
+    bool cycleRetractSet = false;
+
+    double toMm(double v) const { return inches ? v * 25.4 : v; }
+    /// An axis word's distance in millimetres (X halved under G7).
+    double axisMm(int axis, double v) const
+    {
+        const double mm = toMm(v);
+        return axis == 0 && diameter ? mm * 0.5 : mm;
+    }
+    /// An absolute axis word in drawn coordinates.
+    double absolute(int axis, double v) const { return shifted ? axisMm(axis, v) + origin[axis] : axisMm(axis, v); }
+    /// The feed in mm/min.
+    double feedMm() const { return inches ? feed * 25.4 : feed; }
+
+    void updateOrigin()
+    {
+        shifted = false;
+        for (int a = 0; a < 3; ++a) {
+            origin[a] = work[system][a] + shift[a];
+            shifted = shifted || origin[a] != 0;
+        }
+    }
+};
+
+/// The end of a block's move: its axis words (absolute or incremental) over
+/// the position.
+inline void targetOf(const ModalState& st, const Block& b, double target[3])
+{
+    for (int a = 0; a < 3; ++a) {
+        if (!b.has(static_cast<Word>(WX + a)))
+            target[a] = st.pos[a];
+        else if (b.nonModal == NonModal::MachineCoords)
+            target[a] = st.axisMm(a, b.value[WX + a]);
+        else
+            target[a] = st.incremental ? st.pos[a] + st.axisMm(a, b.value[WX + a]) : st.absolute(a, b.value[WX + a]);
+    }
+}
+
+/// The modes a block sets other than its motion, in the order the
+/// controller applies them.
+void applyOtherModes(ModalState& st, const Block& b);
+
+/// The motion mode a block sets: a cycle begun starts from the position
+/// along the plane's normal.
+inline void applyMotion(ModalState& st, Motion m)
+{
+    if (isCycle(m) && !isCycle(st.motion)) {
+        int a, c, n;
+        planeAxes(st.plane, a, c, n);
+        st.cycleStart = st.pos[n];
+        st.cycleBottomSet = false;
+        st.cycleRetractSet = false;
+    }
+    st.motion = m;
+}
+
+/// The modes a block sets, in the order the controller applies them.
+inline void applyModes(ModalState& st, const Block& b)
+{
+    if (b.has(WF))
+        st.feed = b.value[WF];
+    if (b.setsModes())
+        applyOtherModes(st, b);
+    if (b.motion >= 0)
+        applyMotion(st, static_cast<Motion>(b.motion));
+}
+
+/// What the non-modal offset codes do (G10 L2, L20; G92 and its kin).
+void applyOffsets(ModalState& st, const Block& b);
+
+} // namespace gcode::detail
+
+#include "gcodecycle.h"
+
+namespace gcode::detail {
+
+/// A straight move of the block, ending at target.
+template <class Sink>
+bool straightMove(ModalState& st, const double target[3], MoveKind kind, std::uint32_t line, Sink& sink)
+{
+    if (!sink.straight(st.pos, target, kind, st.feedMm(), line))
+        return false;
+    std::copy(target, target + 3, st.pos);
+    return true;
+}
+
+/// An arc of the block, ending at target.
+/// True for a sink that takes only where the moves end.
+template <class Sink>
+constexpr bool positionsOnly()
+{
+    if constexpr (requires { Sink::kPositionsOnly; })
+        return Sink::kPositionsOnly;
+    return false;
+}
+
+template <class Sink>
+bool arcMove(ModalState& st, const Block& b, const double target[3], Sink& sink)
+{
+    if constexpr (positionsOnly<Sink>()) {
+        // Every arc, drawn round or straight, ends at its target.
+        std::copy(target, target + 3, st.pos);
+        return true;
+    }
+    int a, c, n;
+    planeAxes(st.plane, a, c, n);
+    const bool byRadius = b.has(WR);
+    const bool centreA = b.has(static_cast<Word>(WI + a)), centreB = b.has(static_cast<Word>(WI + c));
+    if (!byRadius && !centreA && !centreB) {
+        sink.note(Unknown::ArcWithoutCentre, b.line);
+        return straightMove(st, target, MoveKind::Feed, b.line, sink);
+    }
+    ArcWords w{};
+    std::copy(st.pos, st.pos + 3, w.s);
+    w.plane = st.plane;
+    if (byRadius) {
+        w.flags |= kArcRadius;
+        w.v0 = st.toMm(b.value[WR]);
+    } else {
+        w.flags |= (centreA ? kArcCentreA : 0) | (centreB ? kArcCentreB : 0);
+        w.v0 = centreA ? st.toMm(b.value[WI + a]) : 0.0;
+        w.v1 = centreB ? st.toMm(b.value[WI + c]) : 0.0;
+        if (st.absoluteCentre && st.shifted) {
+            w.v0 += st.origin[a];
+            w.v1 += st.origin[c];
+        }
+    }
+    if (st.absoluteCentre)
+        w.flags |= kArcAbsolute;
+    if (st.motion == Motion::Clockwise)
+        w.flags |= kArcClockwise;
+    // P turns: P - 1 full turns before the end.
+    if (b.has(WP) && b.value[WP] >= 2 && b.value[WP] == std::floor(b.value[WP]))
+        w.extraTurns = std::min(b.value[WP], 1e12) - 1;
+    if (!sink.arc(w, target, st.feedMm(), b.line))
+        return false;
+    std::copy(target, target + 3, st.pos);
+    return true;
+}
+
+/// The move to G28's or G30's intermediate point, as a rapid; the return to
+/// the machine's home, which the file does not place, is only noted.
+template <class Sink>
+bool homeMove(ModalState& st, const Block& b, Sink& sink)
+{
+    if (b.words & kAxisWords) {
+        double target[3];
+        targetOf(st, b, target);
+        if (!straightMove(st, target, MoveKind::Rapid, b.line, sink))
+            return false;
+    }
+    sink.note(Unknown::Home, b.line);
+    return true;
+}
+
+/// The move of a block in the motion mode in force.
+template <class Sink>
+bool motionMove(ModalState& st, const Block& b, Sink& sink)
+{
+    const bool anyAxis = (b.words & kAxisWords) != 0;
+    const Motion m = st.motion;
+    if (isCycle(m))
+        return anyAxis || b.has(WR) ? cycleMove(st, b, sink) : true;
+    if (isArc(m) && b.nonModal != NonModal::MachineCoords) {
+        if (!anyAxis && !(b.words & (bit(WI) | bit(WJ) | bit(WK) | bit(WR))))
+            return true;
+        double target[3];
+        targetOf(st, b, target);
+        return arcMove(st, b, target, sink);
+    }
+    if (!anyAxis)
+        return true;
+    double target[3];
+    targetOf(st, b, target);
+    if (m == Motion::None && !b.other)
+        sink.note(Unknown::NoMotion, b.line);
+    return straightMove(st, target, m == Motion::Rapid ? MoveKind::Rapid : MoveKind::Feed, b.line, sink);
+}
+
+/// One block over the modal state: its modes, its offsets, its move.
+template <class Sink>
+bool step(ModalState& st, const Block& b, Sink& sink)
+{
+    applyModes(st, b);
+    switch (b.nonModal) {
+    case NonModal::Dwell:
+    case NonModal::StoreHome:
+        return true; // a dwell's X and P are times; nothing moves
+    case NonModal::SetOffsets:
+    case NonModal::ShiftOrigin:
+    case NonModal::ClearShift:
+    case NonModal::SuspendShift:
+    case NonModal::RestoreShift:
+        applyOffsets(st, b);
+        return true; // offsets are not moves
+    case NonModal::Home:
+    case NonModal::SecondHome:
+        return homeMove(st, b, sink);
+    case NonModal::None:
+    case NonModal::MachineCoords:
+        break;
+    }
+    if (b.other) {
+        // A code not understood: its coordinates are drawn as a straight move.
+        if (!(b.words & kAxisWords))
+            return true;
+        double target[3];
+        targetOf(st, b, target);
+        return straightMove(st, target, st.motion == Motion::Rapid ? MoveKind::Rapid : MoveKind::Feed, b.line, sink);
+    }
+    return motionMove(st, b, sink);
+}
+
+} // namespace gcode::detail

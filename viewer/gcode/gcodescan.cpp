@@ -1,0 +1,220 @@
+// The word scan of one line of a program into a block.
+
+#include "gcodescan.h"
+
+namespace gcode::detail {
+
+namespace {
+
+/// Skips an optional word of the letter with its number at position i.
+bool skipWord(std::string_view s, std::size_t& i, char letter)
+{
+    if (i >= s.size() || upper(s[i]) != letter)
+        return false;
+    std::size_t j = i + 1;
+    while (j < s.size() && isBlank(s[j]))
+        ++j;
+    if (j >= s.size() || !isDigit(s[j]))
+        return false;
+    while (j < s.size() && isDigit(s[j]))
+        ++j;
+    i = j;
+    return true;
+}
+
+/// Skips a bracketed expression from its '[' at i, noting its variables.
+void skipExpression(std::string_view s, std::size_t& i, std::uint32_t number, Notes& notes)
+{
+    notes.meet(Unknown::Macros, number);
+    int depth = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] == '[')
+            ++depth;
+        else if (s[i] == ']' && --depth == 0)
+            break;
+        else if (s[i] == '#')
+            notes.meet(Unknown::Variables, number);
+    }
+    ++i;
+}
+
+/// Skips a word of letters (IF, WHILE, GOTO, or O-word SUB and CALL) whose
+/// first letter is at i.
+void skipKeyword(std::string_view s, std::size_t& i, std::uint32_t number, Notes& notes)
+{
+    std::string word;
+    while (i < s.size() && isLetter(s[i]))
+        word.push_back(upper(s[i++]));
+    const bool sub = word == "SUB" || word == "ENDSUB" || word == "CALL" || word == "RETURN";
+    notes.meet(sub ? Unknown::Subprograms : Unknown::Macros, number);
+}
+
+/// What one G code sets, into the block.
+void takeG(int code, std::uint32_t number, Block& b, Notes& notes)
+{
+    if (code < 0) {
+        notes.meet(Unknown::Unreadable, number);
+        b.other = true;
+        return;
+    }
+    const Code c = gCode(code);
+    const auto v8 = static_cast<std::int8_t>(c.value);
+    switch (c.group) {
+    case Group::Motion:
+        // G80 with another motion code on the line gives way to it.
+        if (c.value != static_cast<int>(Motion::None) || b.motion < 0)
+            b.motion = static_cast<std::int16_t>(c.value);
+        break;
+    case Group::Plane: b.plane = v8; break;
+    case Group::Units: b.units = v8; break;
+    case Group::Distance: b.distance = v8; break;
+    case Group::ArcDistance: b.arcDistance = v8; break;
+    case Group::Return: b.returnMode = v8; break;
+    case Group::Diameter: b.diameter = v8; break;
+    case Group::WorkSystem: b.workSystem = v8; break;
+    case Group::NonModal: b.nonModal = static_cast<NonModal>(c.value); break;
+    case Group::Silent: break;
+    case Group::Compensation: notes.meet(Unknown::CutterCompensation, number); break;
+    case Group::Rotation: notes.meet(Unknown::Rotation, number); break;
+    case Group::Macro: notes.meet(Unknown::Macros, number); break;
+    case Group::Unknown:
+        b.other = true;
+        notes.meetCode(code, number);
+        break;
+    }
+}
+
+/// One word with its number into the block.
+void takeWord(char letter, double value, std::uint32_t number, Block& b, Notes& notes, int* g, int& gCount)
+{
+    static constexpr Word kByLetter[26] = {
+        kWordCount, kWordCount, kWordCount, kWordCount, kWordCount, WF, kWordCount, kWordCount, WI, WJ, WK, WL,
+        kWordCount, kWordCount, kWordCount, WP, kWordCount, WR, kWordCount, kWordCount, kWordCount, kWordCount,
+        kWordCount, WX, WY, WZ,
+    };
+    const Word w = kByLetter[letter - 'A'];
+    if (w != kWordCount) {
+        b.words |= bit(w);
+        b.value[w] = value;
+        return;
+    }
+    switch (letter) {
+    case 'G':
+        if (gCount < 16)
+            g[gCount++] = codeTenths(value);
+        break;
+    case 'M':
+        if (isSubprogramM(codeTenths(value)))
+            notes.meet(Unknown::Subprograms, number);
+        break;
+    case 'A': case 'B': case 'C': case 'U': case 'V': case 'W':
+        notes.meetCode(kLetterCode + letter, number);
+        break;
+    default:
+        // N, O, S, T, H, D, Q, E: no bearing on the path.
+        break;
+    }
+}
+
+/// What G10 sets that is not understood: rotation, and other L words.
+void checkOffsets(std::uint32_t number, Block& b, Notes& notes)
+{
+    const int l = b.has(WL) && b.value[WL] >= 0 && b.value[WL] <= 100 ? static_cast<int>(b.value[WL]) : -1;
+    if (l >= 0 && (l == kSetWorkOffset || l == kSetWorkOffsetHere) && b.value[WL] == l && workSystemOfP(b) >= -1) {
+        if (b.has(WR))
+            notes.meet(Unknown::Rotation, number);
+        return;
+    }
+    if (l >= 0 && isToolTableL(l) && b.value[WL] == l)
+        return;
+    notes.meetCode(tenths(10), number);
+}
+
+} // namespace
+
+void scanLine(std::string_view s, std::uint32_t number, Block& b, Notes& notes)
+{
+    static_cast<BlockHead&>(b) = BlockHead();
+    b.line = number;
+    int g[16];
+    int gCount = 0;
+    bool programNumber = false;
+    std::string scratch;
+    const std::size_t size = s.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const char c = s[i];
+        if (c == '(') {
+            const std::size_t close = s.find(')', i + 1);
+            i = close == std::string_view::npos ? size : close + 1;
+            continue;
+        }
+        if (c == ';')
+            break;
+        if (c == '#') {
+            notes.meet(Unknown::Variables, number);
+            ++i;
+            continue;
+        }
+        if (c == '[') {
+            skipExpression(s, i, number, notes);
+            continue;
+        }
+        if (!isLetter(c)) {
+            // Spaces, %, a block-delete slash, stray digits after a keyword.
+            ++i;
+            continue;
+        }
+        if (i + 1 < size && isLetter(s[i + 1])) {
+            skipKeyword(s, i, number, notes);
+            continue;
+        }
+        const char letter = upper(c);
+        ++i;
+        if (letter == 'O') {
+            programNumber = true;
+            if (i < size && s[i] == '<') {
+                const std::size_t close = s.find('>', i + 1);
+                i = close == std::string_view::npos ? size : close + 1;
+                continue;
+            }
+        }
+        double value = 0;
+        if (!readNumber(s, i, value, scratch)) {
+            if (letter != 'O')
+                notes.meet(i < size && (s[i] == '#' || s[i] == '[')
+                               ? (s[i] == '#' ? Unknown::Variables : Unknown::Macros)
+                               : Unknown::Unreadable,
+                           number);
+            continue;
+        }
+        takeWord(letter, value, number, b, notes, g, gCount);
+    }
+    if (programNumber) {
+        static_cast<BlockHead&>(b) = BlockHead();
+        b.line = number;
+        return;
+    }
+    for (int k = 0; k < gCount; ++k)
+        takeG(g[k], number, b, notes);
+    if (b.nonModal == NonModal::SetOffsets)
+        checkOffsets(number, b, notes);
+}
+
+bool startsWithCode(std::string_view line)
+{
+    std::size_t i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    if (skipWord(line, i, 'N'))
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
+    if (i >= line.size() || (upper(line[i]) != 'G' && upper(line[i]) != 'M'))
+        return false;
+    ++i;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    return i < line.size() && isDigit(line[i]);
+}
+
+} // namespace gcode::detail

@@ -1,0 +1,372 @@
+// The threaded read of a program, with exactly the one-thread read's
+// results, through the same core:
+//  1. the bytes are cut at line starts into pieces; each piece's lines are
+//     scanned into blocks, side by side;
+//  2. one thread follows the modal state through the pieces' blocks as they
+//     are scanned (scanning pieces itself while it waits), noting only the
+//     state and the first line each piece starts with;
+//  3. each piece is stepped again from its start state, side by side,
+//     working out its arcs and counting its points;
+//  4. the arrays are made, and each piece is stepped a third time, side by
+//     side, putting its points into their places with its figures, while
+//     the index of the lines is filled in.
+
+#include "gcoderead.h"
+
+#include "largepages.h"
+#include "linesplit.h"
+#include "parallel.h"
+#include "readermessages.h"
+
+#include <atomic>
+#include <bit>
+#include <new>
+
+namespace gcode {
+
+using namespace detail;
+
+namespace {
+
+/// Inputs from this size on are split across threads.
+constexpr std::size_t kParallelFrom = std::size_t(1) << 20;
+/// Smallest piece of an input a thread takes at a time.
+constexpr std::size_t kMinPiece = std::size_t(256) << 10;
+/// Pieces a thread takes at most, so that the stages overlap finely.
+constexpr std::size_t kPiecesPerThread = 16;
+
+struct Piece {
+    std::size_t begin = 0; ///< the lines starting in [begin, end)
+    std::size_t end = 0;
+    std::uint64_t lines = 0;
+    std::uint64_t kept = 0;
+    std::uint64_t firstLine = 0; ///< lines before the piece
+    std::uint64_t keptBefore = 0;
+    std::vector<BlockHead> blocks; ///< line: 0-based among the piece's lines
+    std::vector<double> values;    ///< the words' values of the blocks, those given, in the order of Word
+    Notes scanNotes;               ///< lines 0-based among the piece's lines
+    Notes stepNotes;               ///< lines of the file
+    bool failed = false;           ///< out of memory
+    ModalState start;              ///< the state before the piece's first line
+    std::vector<ArcGeometry> arcs;
+    std::uint64_t points = 0;
+    std::uint64_t firstPoint = 0;
+    bool tooMany = false;
+    Failure failure;
+    FileFigures figures = programFigures();
+};
+
+/// Calls f(start, line) for the lines of the piece.
+template <class F>
+void forLines(std::string_view bytes, LineSplit split, const Piece& piece, F f)
+{
+    if (piece.begin >= piece.end)
+        return;
+    LineCursor cursor(bytes, split, piece.begin);
+    std::string_view line;
+    while (cursor.position() < piece.end && cursor.next(line))
+        f(cursor.lineStart(), line);
+}
+
+/// 1. A piece's lines scanned into blocks.
+void scanPiece(std::string_view bytes, LineSplit split, Piece& piece)
+{
+    Block block;
+    forLines(bytes, split, piece, [&](std::size_t, std::string_view line) {
+        const auto number = static_cast<std::uint32_t>(piece.lines++);
+        const std::string_view text = trimmed(line);
+        if (text.empty())
+            return;
+        ++piece.kept;
+        scanLine(text, number, block, piece.scanNotes);
+        if (block.idle())
+            return;
+        piece.blocks.push_back(block);
+        for (int w = 0; w < kWordCount; ++w)
+            if (block.has(static_cast<Word>(w)))
+                piece.values.push_back(block.value[w]);
+    });
+}
+
+/// Steps through a piece's blocks from its start state; its lines counted
+/// from lineBase + 1.
+template <class Sink>
+void stepPiece(const Piece& piece, ModalState& st, std::uint64_t lineBase, Sink& sink, bool stopAtFailure)
+{
+    Block block;
+    const double* values = piece.values.data();
+    for (const BlockHead& head : piece.blocks) {
+        static_cast<BlockHead&>(block) = head;
+        block.line = static_cast<std::uint32_t>(lineBase + head.line + 1);
+        for (std::uint32_t words = head.words; words != 0; words &= words - 1)
+            block.value[std::countr_zero(words)] = *values++;
+        if (!step(st, block, sink) && stopAtFailure)
+            return;
+    }
+}
+
+/// The pieces of the bytes, cut at line starts.
+std::vector<Piece> cutPieces(std::string_view bytes, LineSplit split, std::size_t count)
+{
+    std::vector<Piece> pieces(count);
+    const std::size_t size = bytes.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        pieces[k].begin = k == 0 ? 0 : pieces[k - 1].end;
+        if (k + 1 == count) {
+            pieces[k].end = size + 1;
+            continue;
+        }
+        const std::size_t at = split.nextLineStart(bytes, size * (k + 1) / count);
+        pieces[k].end = std::max(pieces[k].begin, at == std::string_view::npos ? size + 1 : at);
+    }
+    return pieces;
+}
+
+/// Stages 1 to 3 side by side on the threads.
+class Pipeline {
+public:
+    Pipeline(std::string_view bytes, LineSplit split, std::vector<Piece>& pieces)
+        : bytes_(bytes), split_(split), pieces_(pieces), stage_(pieces.size())
+    {
+    }
+
+    void run(unsigned threads)
+    {
+        par::runParallel(threads, threads, [&](std::size_t task) {
+            if (task == 0)
+                follow();
+            else
+                scanWork();
+            countWork();
+        });
+    }
+
+private:
+    void reach(std::size_t k, int s)
+    {
+        stage_[k].store(s, std::memory_order_release);
+        stage_[k].notify_all();
+    }
+    void waitFor(std::size_t k, int s)
+    {
+        for (int now = stage_[k].load(std::memory_order_acquire); now < s; now = stage_[k].load(std::memory_order_acquire))
+            stage_[k].wait(now, std::memory_order_acquire);
+    }
+    /// Scans the next piece not yet taken; false when all are taken.
+    bool scanNext()
+    {
+        const std::size_t k = nextScan_.fetch_add(1);
+        if (k >= pieces_.size())
+            return false;
+        try {
+            scanPiece(bytes_, split_, pieces_[k]);
+        } catch (const std::bad_alloc&) {
+            pieces_[k].failed = true;
+        }
+        reach(k, 1);
+        return true;
+    }
+    void scanWork()
+    {
+        while (scanNext()) {
+        }
+    }
+    /// 2. The modal state through the pieces in order.
+    void follow()
+    {
+        ModalState st;
+        std::uint64_t lines = 0;
+        for (std::size_t k = 0; k < pieces_.size(); ++k) {
+            // Scanning the next piece left rather than waiting: on few
+            // cores the follower reads too.
+            while (stage_[k].load(std::memory_order_acquire) < 1 && scanNext()) {
+            }
+            waitFor(k, 1);
+            Piece& piece = pieces_[k];
+            piece.start = st;
+            piece.firstLine = lines;
+            lines += piece.lines;
+            reach(k, 2);
+            if (piece.failed)
+                continue;
+            FollowSink sink;
+            stepPiece(piece, st, 0, sink, false);
+        }
+    }
+    /// 3. The arcs and points of the pieces whose start is known.
+    void countWork()
+    {
+        for (;;) {
+            const std::size_t k = nextCount_.fetch_add(1);
+            if (k >= pieces_.size())
+                return;
+            waitFor(k, 2);
+            Piece& piece = pieces_[k];
+            if (piece.failed)
+                continue;
+            try {
+                ModalState st = piece.start;
+                CountSink sink{piece.arcs, piece.stepNotes};
+                stepPiece(piece, st, piece.firstLine, sink, true);
+                piece.points = sink.points;
+                piece.tooMany = sink.tooManyPoints;
+            } catch (const std::bad_alloc&) {
+                piece.failed = true;
+            }
+        }
+    }
+
+    std::string_view bytes_;
+    LineSplit split_;
+    std::vector<Piece>& pieces_;
+    std::vector<std::atomic<int>> stage_; // 1 scanned, 2 its start known
+    std::atomic<std::size_t> nextScan_{0}, nextCount_{0};
+};
+
+/// The arrays of n points made, their pages present, side by side.
+void makePoints(unsigned threads, std::size_t n, ReadResult& r)
+{
+    r.points.X.reserve(n);
+    r.points.Y.reserve(n);
+    r.points.Z.reserve(n);
+    r.pointLines.reserve(n);
+    r.kinds.reserve(n);
+    largepages::prefer(r.points.X);
+    largepages::prefer(r.points.Y);
+    largepages::prefer(r.points.Z);
+    largepages::prefer(r.pointLines);
+    largepages::prefer(r.kinds);
+    par::runParallel(threads, 5, [&](std::size_t k) {
+        switch (k) {
+        case 0: r.points.X.resize(n); break;
+        case 1: r.points.Y.resize(n); break;
+        case 2: r.points.Z.resize(n); break;
+        case 3: r.pointLines.resize(n); break;
+        default: r.kinds.resize(n); break;
+        }
+    });
+}
+
+/// 4. A piece's points into their places (null arrays only check them).
+void putPiece(Piece& piece, ReadResult& r, bool check, bool withFigures)
+{
+    ArrayPoints out;
+    if (!check)
+        out = ArrayPoints{r.points.X.data(), r.points.Y.data(), r.points.Z.data(), r.pointLines.data(),
+                          r.kinds.data(), 0};
+    out.at = piece.firstPoint;
+    StoredArcs arcs{piece.arcs};
+    EmitSink<ArrayPoints, StoredArcs> sink{out, arcs, withFigures ? &piece.figures : nullptr, Failure()};
+    ModalState st = piece.start;
+    stepPiece(piece, st, piece.firstLine, sink, true);
+    piece.failure = sink.failure;
+}
+
+/// 4. The index entries of a piece's lines: where every kStep-th line starts.
+void indexPiece(std::string_view bytes, LineSplit split, const Piece& piece, std::vector<std::uint64_t>& starts)
+{
+    std::uint64_t number = piece.firstLine;
+    forLines(bytes, split, piece, [&](std::size_t start, std::string_view) {
+        if (number % LineIndex::kStep == 0)
+            starts[number / LineIndex::kStep] = start;
+        ++number;
+    });
+}
+
+/// The first kept lines' text, from the pieces in order.
+void keepFirstLines(std::string_view bytes, LineSplit split, const std::vector<Piece>& pieces, std::size_t limit,
+                    TextLines& first)
+{
+    for (const Piece& piece : pieces) {
+        if (first.size() >= limit)
+            return;
+        forLines(bytes, split, piece, [&](std::size_t, std::string_view line) {
+            const std::string_view text = trimmed(line);
+            if (!text.empty() && first.size() < limit)
+                first.push_back(text);
+        });
+    }
+}
+
+std::size_t pieceCountFor(const ReadSettings& settings, std::size_t size, unsigned& threads)
+{
+    if (settings.pieceBytes > 0)
+        return (size + settings.pieceBytes - 1) / settings.pieceBytes;
+    if (size < kParallelFrom)
+        threads = 1;
+    return threads == 1 ? 1 : std::clamp<std::size_t>(size / kMinPiece, 1, kPiecesPerThread * std::size_t(threads));
+}
+
+/// Stage 4 and the results, once the pieces are counted.
+void putPieces(std::string_view bytes, LineSplit split, std::vector<Piece>& pieces, unsigned threads,
+               std::uint64_t pointTotal, bool tooMany, bool withFigures, ReadResult& r)
+{
+    if (!tooMany)
+        makePoints(threads, static_cast<std::size_t>(pointTotal), r);
+    const std::uint64_t lines = r.lines.index.lines;
+    r.lines.index.starts.resize(static_cast<std::size_t>((lines + LineIndex::kStep - 1) / LineIndex::kStep));
+    par::runParallel(threads, 2 * pieces.size(), [&](std::size_t k) {
+        if (k >= pieces.size())
+            indexPiece(bytes, split, pieces[k - pieces.size()], r.lines.index.starts);
+        else
+            putPiece(pieces[k], r, tooMany, withFigures);
+    });
+    for (const Piece& piece : pieces) {
+        if (piece.failure.failed()) {
+            r.failure = piece.failure;
+            break;
+        }
+    }
+    for (const Piece& piece : pieces) {
+        r.notes.append(piece.scanNotes, piece.firstLine + 1);
+        r.notes.append(piece.stepNotes, 0);
+        r.figures.append(piece.figures);
+    }
+}
+
+} // namespace
+
+ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_view bytes,
+                      const ContourReadOptions& options, KeptLines& lines, Contour& contour,
+                      std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds,
+                      const ReadSettings& settings, FileFigures* figures)
+{
+    if (bytes.empty())
+        return refuse(dialogs, readmsg::kEmptyFile + path);
+    unsigned threads = par::threadsFor(settings.threads);
+    const std::size_t pieceCount = pieceCountFor(settings, bytes.size(), threads);
+    if (pieceCount == 1 && settings.pieceBytes == 0)
+        return readBytesOneThread(dialogs, path, bytes, options, lines, contour, pointLines, kinds, settings, figures);
+    try {
+        const LineSplit split = LineSplit::of(bytes);
+        std::vector<Piece> pieces = cutPieces(bytes, split, pieceCount);
+        Pipeline(bytes, split, pieces).run(std::min<std::size_t>(threads, pieceCount));
+        std::uint64_t lineTotal = 0, keptTotal = 0, pointTotal = 0;
+        bool tooMany = false;
+        for (Piece& piece : pieces) {
+            if (piece.failed)
+                return refuse(dialogs, readmsg::kCannotRead + path + ": " + readmsg::kNoMemory);
+            piece.keptBefore = keptTotal;
+            piece.firstPoint = pointTotal;
+            lineTotal += piece.lines;
+            keptTotal += piece.kept;
+            pointTotal += piece.points;
+            tooMany = tooMany || piece.tooMany;
+        }
+        if (const auto refused = refuseLines(dialogs, path, options, lineTotal, keptTotal))
+            return *refused;
+        ReadResult r;
+        r.lines.index.crlf = split.crlf;
+        r.lines.index.lines = lineTotal;
+        r.lines.index.size = bytes.size();
+        r.lines.count = static_cast<std::int64_t>(keptTotal);
+        putPieces(bytes, split, pieces, threads, pointTotal, tooMany || pointTotal > kMaxPoints, figures != nullptr, r);
+        if (!r.failure.failed())
+            keepFirstLines(bytes, split, pieces, settings.keepText, r.lines.first);
+        return finishRead(dialogs, path, r, lines, contour, pointLines, kinds, figures);
+    } catch (const std::bad_alloc&) {
+        return refuse(dialogs, readmsg::kCannotRead + path + ": " + readmsg::kNoMemory);
+    }
+}
+
+} // namespace gcode

@@ -1,0 +1,230 @@
+// G-code semantics worked out by hand: cycle repeats and planes, P turns,
+// offsets that are not moves, G28 and G30, diameter mode, silence for what
+// cannot change the path, and the figures of the moves.
+
+#include "testfiles.h"
+#include "figures.h"
+#include "gcode.h"
+#include "viewermessages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+struct Read {
+    ReadOutcome outcome = ReadOutcome::Refused;
+    KeptLines lines;
+    Contour points;
+    std::vector<std::uint32_t> pointLines;
+    std::vector<std::uint8_t> kinds;
+    FileFigures figures;
+    std::vector<ShownMessage> shown;
+};
+
+ContourReadOptions options()
+{
+    ContourReadOptions o;
+    o.emptyLinesPrefix = vmsg::kEmptyLines1;
+    o.closingPrefix.reset();
+    o.countBeforePoints = false;
+    return o;
+}
+
+Read readProgram(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i ? "\r\n" : "") + lines[i];
+    Read r;
+    ScriptedDialogs d;
+    r.outcome = gcode::readBytes(d, "p.nc", text, options(), r.lines, r.points, r.pointLines, r.kinds, {}, &r.figures);
+    r.shown = d.shown;
+    return r;
+}
+
+struct Point {
+    double x, y, z;
+    int kind;          ///< 1 rapid, 0 feed
+    std::uint32_t line;
+};
+
+struct Fixture {
+    const char* name;
+    std::vector<std::string> program;
+    std::vector<Point> points;
+    std::string note; ///< the closing note, empty for none
+};
+
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
+
+class Semantics : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(Semantics, DrawsAsTheMachineMoves)
+{
+    const Fixture& f = GetParam();
+    const Read r = readProgram(f.program);
+    ASSERT_EQ(r.outcome, ReadOutcome::Read);
+    ASSERT_EQ(r.points.X.size(), f.points.size());
+    for (std::size_t k = 0; k < f.points.size(); ++k) {
+        SCOPED_TRACE("point " + std::to_string(k + 1));
+        EXPECT_DOUBLE_EQ(r.points.X[k], f.points[k].x);
+        EXPECT_DOUBLE_EQ(r.points.Y[k], f.points[k].y);
+        EXPECT_DOUBLE_EQ(r.points.Z[k], f.points[k].z);
+        EXPECT_EQ(r.kinds[k], f.points[k].kind);
+        EXPECT_EQ(r.pointLines[k], f.points[k].line);
+    }
+    if (f.note.empty()) {
+        EXPECT_TRUE(r.shown.empty());
+    } else {
+        ASSERT_EQ(r.shown.size(), 1u);
+        EXPECT_EQ(r.shown[0].text, vmsg::kGcodeNotePrefix + f.note + ".");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gcode, Semantics,
+    ::testing::Values(
+        // Three holes 10 apart: R 8 below the start height 10, the depth 5 below R.
+        Fixture{"RepeatsUnderG91",
+                {"G0 X0 Y0 Z10", "G91 G81 X10 R-8 Z-5 L3"},
+                {{0, 0, 10, 1, 1},
+                 {10, 0, 10, 1, 2}, {10, 0, 2, 1, 2}, {10, 0, -3, 0, 2}, {10, 0, 2, 1, 2},
+                 {20, 0, 2, 1, 2}, {20, 0, -3, 0, 2}, {20, 0, 2, 1, 2},
+                 {30, 0, 2, 1, 2}, {30, 0, -3, 0, 2}, {30, 0, 2, 1, 2}},
+                ""},
+        Fixture{"FanucKRepeats",
+                {"G0 X0 Y0 Z10", "G91 G98 G81 Y5 R-8 Z-5 K2"},
+                {{0, 0, 10, 1, 1},
+                 {0, 5, 10, 1, 2}, {0, 5, 2, 1, 2}, {0, 5, -3, 0, 2}, {0, 5, 10, 1, 2},
+                 {0, 10, 10, 1, 2}, {0, 10, 2, 1, 2}, {0, 10, -3, 0, 2}, {0, 10, 10, 1, 2}},
+                ""},
+        // The same hole three times: drawn once.
+        Fixture{"RepeatsUnderG90",
+                {"G0 X0 Y0 Z10", "G81 X5 Y5 R2 Z-1 L3"},
+                {{0, 0, 10, 1, 1}, {5, 5, 10, 1, 2}, {5, 5, 2, 1, 2}, {5, 5, -1, 0, 2}, {5, 5, 2, 1, 2}},
+                ""},
+        Fixture{"ManyRepeatsUnderG90DrawOnce",
+                {"G0 X0 Y0 Z10", "G81 X5 Y5 R2 Z-1 L99999999"},
+                {{0, 0, 10, 1, 1}, {5, 5, 10, 1, 2}, {5, 5, 2, 1, 2}, {5, 5, -1, 0, 2}, {5, 5, 2, 1, 2}},
+                ""},
+        // Drilling along Y in the ZX plane, along X in the YZ plane.
+        Fixture{"CycleInG18",
+                {"G0 X0 Y10 Z0", "G18 G81 X5 Z7 R2 Y-3"},
+                {{0, 10, 0, 1, 1}, {5, 10, 7, 1, 2}, {5, 2, 7, 1, 2}, {5, -3, 7, 0, 2}, {5, 2, 7, 1, 2}},
+                ""},
+        Fixture{"CycleInG19",
+                {"G0 X10 Y0 Z0", "G19 G81 Y4 Z6 R3 X-2"},
+                {{10, 0, 0, 1, 1}, {10, 4, 6, 1, 2}, {3, 4, 6, 1, 2}, {-2, 4, 6, 0, 2}, {3, 4, 6, 1, 2}},
+                ""},
+        // G92 sets where the tool is said to be; G92.2 suspends, G92.3
+        // restores, G92.1 clears it; G10 L2 places G55, G53 is the machine's
+        // coordinates for one line, G10 L20 makes the position read as given.
+        Fixture{"OffsetsAreNotMoves",
+                {"G0 X10 Y0 Z0", "G92 X0 Y0", "G1 X5 F100", "G92.2", "X5", "G92.3", "X1", "G92.1",
+                 "G10 L2 P2 X100 Y50", "G55 G0 X1 Y1", "G53 G0 X3 Y4", "G10 L20 P0 X0 Y0", "G1 X2", "G54 X2"},
+                {{10, 0, 0, 1, 1}, {15, 0, 0, 0, 3}, {5, 0, 0, 0, 5}, {11, 0, 0, 0, 7}, {101, 51, 0, 1, 10},
+                 {3, 4, 0, 1, 11}, {5, 4, 0, 0, 13}, {2, 4, 0, 0, 14}},
+                ""},
+        // The second part beside the first, where the tool cuts it.
+        Fixture{"SecondPartBesideTheFirst",
+                {"G0 X0 Y0", "G1 X10", "G0 X50", "G92 X0 Y0", "G1 X10"},
+                {{0, 0, 0, 1, 1}, {10, 0, 0, 0, 2}, {50, 0, 0, 1, 3}, {60, 0, 0, 0, 5}},
+                ""},
+        // The intermediate point as a rapid, the way home not drawn.
+        Fixture{"HomeByG28AndG30",
+                {"G0 X1 Y1 Z1", "G28 Z5", "G0 X2", "G28", "G91 G30 X1", "G90 G1 X0 F50"},
+                {{1, 1, 1, 1, 1}, {1, 1, 5, 1, 2}, {2, 1, 5, 1, 3}, {3, 1, 5, 1, 5}, {0, 1, 5, 0, 6}},
+                vmsg::kGcodeHome + " (строк: 3, первая — 2)"},
+        // Diameters under G7, radii again under G8.
+        Fixture{"LatheDiameterMode",
+                {"G7 G0 X20 Z0", "G1 X10 Z-5", "G91 X-2", "G90 G8 X10"},
+                {{10, 0, 0, 1, 1}, {5, 0, -5, 0, 2}, {4, 0, -5, 0, 3}, {10, 0, -5, 0, 4}},
+                ""},
+        // Spindle, coolant, tool change, dwell, feed, extrusion,
+        // temperatures, fans, G92 of E alone, printer probing: no note.
+        Fixture{"SilentForWhatCannotChangeThePath",
+                {"M3 S1000", "M7 M8", "T1 M6", "G4 P2", "G0 X1 F300 E5", "M104 S200", "M106 S255", "M107", "G92 E0",
+                 "G29", "M140 S60", "M82", "G1 X2 E3.2", "M9 M5", "M30"},
+                {{1, 0, 0, 1, 5}, {2, 0, 0, 0, 13}},
+                ""},
+        // G80 ends the motion mode: X5 is noted and drawn as a feed move.
+        Fixture{"G80EndsTheMotionMode",
+                {"G0 Z5", "G81 X1 Z-1 R1", "G80", "X5", "Y5"},
+                {{0, 0, 5, 1, 1}, {1, 0, 5, 1, 2}, {1, 0, 1, 1, 2}, {1, 0, -1, 0, 2}, {1, 0, 1, 1, 2},
+                 {5, 0, 1, 0, 4}, {5, 5, 1, 0, 5}},
+                vmsg::kGcodeNoMotion + " (строк: 2, первая — 4)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Gcode, PTurnsAddFullTurnsBeforeTheEndWithTheHelixEven)
+{
+    // Three turns of radius 5 down 6 mm: 2 mm a turn.
+    const Read r = readProgram({"G0 X5 Y0 Z0", "G3 X5 Y0 Z-6 I-5 P3 F60"});
+    ASSERT_EQ(r.outcome, ReadOutcome::Read);
+    const std::size_t n = r.points.X.size();
+    ASSERT_GT(n, 30u);
+    double swept = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        EXPECT_NEAR(std::hypot(r.points.X[k], r.points.Y[k]), 5, 0.01);
+        double d = std::atan2(r.points.Y[k], r.points.X[k]) - std::atan2(r.points.Y[k - 1], r.points.X[k - 1]);
+        if (d < -std::numbers::pi)
+            d += 2 * std::numbers::pi;
+        EXPECT_GT(d, 0);
+        swept += d;
+        // The helix descends evenly with the angle.
+        EXPECT_NEAR(r.points.Z[k], -swept / (2 * std::numbers::pi) * 2, 0.002);
+    }
+    EXPECT_NEAR(swept, 6 * std::numbers::pi, 1e-9);
+    EXPECT_DOUBLE_EQ(r.points.Z[n - 1], -6);
+    // The length along the helix: 3 turns of 10 pi around, 6 down.
+    const double length = std::sqrt(std::pow(30 * std::numbers::pi, 2) + 36);
+    EXPECT_EQ(r.figures.feedNm, std::llround(length * 1e6));
+    // A half circle clockwise and one more turn.
+    const Read half = readProgram({"G0 X5 Y0", "G2 X-5 Y0 I-5 J0 P2 F60"});
+    ASSERT_EQ(half.outcome, ReadOutcome::Read);
+    EXPECT_EQ(half.figures.feedNm, std::llround(15 * std::numbers::pi * 1e6));
+    EXPECT_DOUBLE_EQ(half.points.X.back(), -5);
+}
+
+TEST(GcodeFigures, LengthsTimesAndExtentsOfTheMoves)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> program;
+        std::int64_t feedNm, rapidNm, feedTimeNs, untimedFeedNm;
+        std::uint32_t untimedFirstLine;
+    };
+    const Case cases[] = {
+        // 40 mm at 100 mm/min: 24 s.
+        {"square", {"G1 X10 F100", "Y10", "X0", "Y0"}, 40'000'000, 0, 24'000'000'000, 0, 0},
+        // 2 pi 5 = 31.416 mm, the rapid to its start counted apart.
+        {"circle", {"G0 X5 Y0", "G2 I-5 J0 F100"}, 31'415'927, 5'000'000, 18'849'556'000, 0, 0},
+        // An inch program: 1 inch at 10 inches a minute, 6 s.
+        {"inches", {"G20 G1 X1 F10"}, 25'400'000, 0, 6'000'000'000, 0, 0},
+        // A move before any F is not timed.
+        {"before F", {"G1 X3", "G1 X4 F60", "G0 X0"}, 4'000'000, 4'000'000, 1'000'000'000, 3'000'000, 1},
+        // A drilling cycle: rapids over and back, the feed into the hole.
+        {"cycle", {"G0 X0 Y0 Z10", "G81 X3 Y4 R2 Z-1 F30"}, 3'000'000, 10'000'000 + 5'000'000 + 8'000'000 + 3'000'000,
+         6'000'000'000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Read r = readProgram(c.program);
+        ASSERT_EQ(r.outcome, ReadOutcome::Read);
+        EXPECT_TRUE(r.figures.gcode);
+        EXPECT_EQ(r.figures.feedNm, c.feedNm);
+        EXPECT_EQ(r.figures.rapidNm, c.rapidNm);
+        EXPECT_NEAR(static_cast<double>(r.figures.feedTimeNs), static_cast<double>(c.feedTimeNs), 1000);
+        EXPECT_EQ(r.figures.untimedFeedNm, c.untimedFeedNm);
+        EXPECT_EQ(r.figures.untimedFirstLine, c.untimedFirstLine);
+    }
+    const Read square = readProgram({"G1 X10 F100", "Y10", "X0", "Y0"});
+    EXPECT_TRUE(square.figures.anyPoint);
+    EXPECT_EQ(square.figures.max[0], 10);
+    EXPECT_EQ(square.figures.max[1], 10);
+    EXPECT_EQ(square.figures.min[0], 0);
+}
+
+} // namespace

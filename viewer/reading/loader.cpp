@@ -133,6 +133,25 @@ ContourReadOptions viewerReadOptions(int file)
 
 namespace {
 
+/// The end of a read that succeeded: a file without a point is refused;
+/// otherwise its point count is taken and Ns (and for file no. 1 Otob) set.
+ReadOutcome acceptRead(ViewState& s, Dialogs& dialogs, int file, const std::string& chosen)
+{
+    const Contour& points = file == 1 ? s.Mas1 : s.Mas2;
+    if (points.count < 1 || points.X.size() < static_cast<std::size_t>(points.count)) {
+        dialogs.message(vmsg::kNoPoint + chosen, MessageStyle::Error, readmsg::kTitleRefused);
+        return ReadOutcome::Refused;
+    }
+    (file == 1 ? s.KolSt1 : s.KolSt2) = points.count;
+    if (file == 1) {
+        s.Otob = 1;
+        s.Ns = 2;
+    } else {
+        s.Ns = 3;
+    }
+    return ReadOutcome::Read;
+}
+
 /// zagruzka, which may run out of memory on the way.
 ReadOutcome readInto(ViewState& s, Dialogs& dialogs, int file, const std::string& chosen)
 {
@@ -222,21 +241,7 @@ ReadOutcome readInto(ViewState& s, Dialogs& dialogs, int file, const std::string
             read = readContour(false);
         }
     }
-    const ReadOutcome outcome = *read;
-    if (outcome != ReadOutcome::Read)
-        return outcome;
-    if (points.count < 1 || points.X.size() < static_cast<std::size_t>(points.count)) {
-        dialogs.message(vmsg::kNoPoint + chosen, MessageStyle::Error, readmsg::kTitleRefused);
-        return ReadOutcome::Refused;
-    }
-    pointCount = points.count;
-    if (file == 1) {
-        s.Otob = 1;
-        s.Ns = 2;
-    } else {
-        s.Ns = 3;
-    }
-    return ReadOutcome::Read;
+    return *read == ReadOutcome::Read ? acceptRead(s, dialogs, file, chosen) : *read;
 }
 
 } // namespace

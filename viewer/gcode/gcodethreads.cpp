@@ -213,10 +213,13 @@ private:
             piece.firstLine = lines;
             lines += piece.lines;
             reach(k, 2);
-            if (piece.failed)
+            if (piece.failed) {
+                reach(k, 3);
                 continue;
+            }
             FollowSink sink;
             stepPiece(piece, st, 0, sink, false);
+            reach(k, 3);
         }
     }
     /// 3. The arcs and points of the pieces whose start is known.
@@ -236,8 +239,10 @@ private:
                 stepPiece(piece, st, piece.firstLine, sink, true);
                 piece.points = sink.points;
                 piece.tooMany = sink.tooManyPoints;
-                fitPiece(piece);
                 indexPiece(bytes_, split_, piece);
+                // The blocks move: once the follower is past them.
+                waitFor(k, 3);
+                fitPiece(piece);
             } catch (const std::bad_alloc&) {
                 piece.failed = true;
             }
@@ -247,7 +252,7 @@ private:
     std::string_view bytes_;
     LineSplit split_;
     std::vector<Piece>& pieces_;
-    std::vector<std::atomic<int>> stage_; // 1 scanned, 2 its start known
+    std::vector<std::atomic<int>> stage_; // 1 scanned, 2 its start known, 3 followed
     std::atomic<std::size_t> nextScan_{0}, nextCount_{0};
 };
 

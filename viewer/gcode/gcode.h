@@ -84,7 +84,7 @@ struct ReadSettings {
     std::size_t keepText = SIZE_MAX;
     /// Called, where set, once the threaded read needs the bytes no more
     /// (before the points are made): the caller may free them then.
-    std::function<void()> bytesRead;
+    std::function<void()> bytesRead = nullptr;
 };
 
 /// The viewer's read of a G-code program already in memory: the lines kept

@@ -296,6 +296,45 @@ TEST(GcodeThreaded, LongProgramSplitAcrossThreadsReadsAlikeOnOneThreadAndMany)
     }
 }
 
+TEST(GcodeThreaded, BytesSpoiledOnceGivenUpChangeNothing)
+{
+    // The threaded read says when it needs the bytes no more (the viewer then
+    // frees them): spoiling them there must leave every result as it is.
+    std::mt19937 rng(16);
+    std::vector<std::string> programs;
+    for (int k = 0; k < 12; ++k)
+        programs.push_back(randomProgram(rng, 1 + static_cast<int>(rng() % 300), k % 2 ? "\n" : "\r\n"));
+    std::string longProgram = "G21 G90 G17\r\n";
+    while (longProgram.size() < (std::size_t(5) << 18))
+        longProgram += randomProgram(rng, 2000, "\r\n") + "\r\n";
+    programs.push_back(longProgram);
+    const std::vector<gcode::ReadSettings> smallCuts{{1, 5}, {3, 7}, {4, 64}, {}}, longCuts{{3, 4096}, {}};
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+        const Result ref = readOneThread(programs[k], options());
+        for (gcode::ReadSettings s : k + 1 < programs.size() ? smallCuts : longCuts) {
+            SCOPED_TRACE("program " + std::to_string(k) + ", threads " + std::to_string(s.threads) + ", pieces of "
+                         + std::to_string(s.pieceBytes));
+            std::string bytes = programs[k];
+            int calls = 0;
+            s.bytesRead = [&] {
+                ++calls;
+                std::fill(bytes.begin(), bytes.end(), 'X');
+            };
+            const Result fast = readWith([&](ScriptedDialogs& d, Result& r) {
+                return gcode::readBytes(d, "p.nc", bytes, options(), r.lines, r.points, r.pointLines, r.kinds, s,
+                                        &r.figures);
+            });
+            expectSame(fast, ref);
+            // Said once by every threaded read that got as far as its points.
+            const bool threaded = s.pieceBytes > 0 || bytes.size() >= (std::size_t(1) << 20);
+            EXPECT_LE(calls, 1);
+            if (threaded && ref.outcome == ReadOutcome::Read) {
+                EXPECT_EQ(calls, 1);
+            }
+        }
+    }
+}
+
 TEST(GcodeThreaded, ViewerReadsProgramFilesAsTheOneThreadReadReadsTheirBytes)
 {
     // Programs known from their first block (CR LF, or all of a small file),

@@ -40,10 +40,9 @@ enum : std::int16_t {
     kNear = 16,   ///< both coordinates within kNearImage
 };
 
-Pix pixOf(double px, double py, double w, double h)
+/// Where a point outside the image lies (pixOf's rarer case, kept apart).
+[[gnu::noinline]] Pix outsidePixOf(double px, double py, double w, double h)
 {
-    if (px >= 0 && px < w && py >= 0 && py < h)
-        return {static_cast<std::int16_t>(px), static_cast<std::int16_t>(py)};
     auto near = [](double v) { return v <= kNearImage && v >= -kNearImage; };
     int code = near(px) && near(py) ? kNear : 0;
     code |= px < -0.5 ? kLeft : 0;
@@ -51,6 +50,13 @@ Pix pixOf(double px, double py, double w, double h)
     code |= py < -0.5 ? kTop : 0;
     code |= py >= h + 0.5 ? kBottom : 0;
     return {kOutside, static_cast<std::int16_t>(code)};
+}
+
+inline Pix pixOf(double px, double py, double w, double h)
+{
+    if (px >= 0 && px < w && py >= 0 && py < h) [[likely]]
+        return {static_cast<std::int16_t>(px), static_cast<std::int16_t>(py)};
+    return outsidePixOf(px, py, w, h);
 }
 
 bool bothInside(Pix a, Pix b) { return a.x != kOutside && b.x != kOutside; }

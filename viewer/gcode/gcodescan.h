@@ -122,6 +122,36 @@ inline bool readNumber(std::string_view s, std::size_t& i, double& value, std::s
     int fraction = 0;
     bool separator = false;
     bool anyDigit = false;
+    // The usual number (digits, a separator and digits, then anything but a
+    // blank) read straight; the loop below reads every other the same way.
+    {
+        std::size_t k = j;
+        const auto digit = [&](char c) {
+            anyDigit = true;
+            fraction += separator;
+            if (significant > 0 || c != '0')
+                ++significant;
+            if (significant <= 15)
+                mantissa = mantissa * 10 + (c - '0');
+        };
+        while (k < s.size() && isDigit(s[k]))
+            digit(s[k++]);
+        if (k < s.size() && (s[k] == '.' || s[k] == ',')) {
+            separator = true;
+            ++k;
+            while (k < s.size() && isDigit(s[k]))
+                digit(s[k++]);
+        }
+        if (anyDigit && (k >= s.size() || !isBlank(s[k])) && significant <= 15 && fraction <= 15) {
+            i = k;
+            const double v = static_cast<double>(mantissa) / kPow10[fraction];
+            value = negative ? -v : v;
+            return true;
+        }
+        mantissa = 0;
+        significant = fraction = 0;
+        separator = anyDigit = false;
+    }
     for (; j < s.size(); ++j) {
         const char c = s[j];
         if (isDigit(c)) {

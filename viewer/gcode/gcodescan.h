@@ -122,35 +122,36 @@ inline bool readNumber(std::string_view s, std::size_t& i, double& value, std::s
     int fraction = 0;
     bool separator = false;
     bool anyDigit = false;
-    // The usual number (digits, a separator and digits, then anything but a
-    // blank) read straight; the loop below reads every other the same way.
+    // The usual number (at most 15 digits with no blanks between them, one
+    // separator among them) read straight; the loop below reads every other
+    // the same way.
     {
         std::size_t k = j;
-        const auto digit = [&](char c) {
-            anyDigit = true;
-            fraction += separator;
-            if (significant > 0 || c != '0')
-                ++significant;
-            if (significant <= 15)
-                mantissa = mantissa * 10 + (c - '0');
-        };
+        std::uint64_t m = 0;
         while (k < s.size() && isDigit(s[k]))
-            digit(s[k++]);
-        if (k < s.size() && (s[k] == '.' || s[k] == ',')) {
-            separator = true;
-            ++k;
+            m = m * 10 + static_cast<unsigned>(s[k++] - '0');
+        std::size_t digits = k - j;
+        std::size_t after = 0;
+        const bool point = k < s.size() && (s[k] == '.' || s[k] == ',');
+        if (point) {
+            const std::size_t from = ++k;
             while (k < s.size() && isDigit(s[k]))
-                digit(s[k++]);
+                m = m * 10 + static_cast<unsigned>(s[k++] - '0');
+            after = k - from;
+            digits += after;
         }
-        if (anyDigit && (k >= s.size() || !isBlank(s[k])) && significant <= 15 && fraction <= 15) {
+        // Blanks after it end it unless a digit (or a first separator) follows.
+        std::size_t next = k;
+        while (next < s.size() && isBlank(s[next]))
+            ++next;
+        const bool ends = next >= s.size()
+                          || (!isDigit(s[next]) && (point || (s[next] != '.' && s[next] != ',')));
+        if (digits > 0 && digits <= 15 && ends) {
             i = k;
-            const double v = static_cast<double>(mantissa) / kPow10[fraction];
+            const double v = static_cast<double>(m) / kPow10[after];
             value = negative ? -v : v;
             return true;
         }
-        mantissa = 0;
-        significant = fraction = 0;
-        separator = anyDigit = false;
     }
     for (; j < s.size(); ++j) {
         const char c = s[j];

@@ -60,7 +60,10 @@ std::string gcodeText(int lines)
     };
     add("%");
     add("G90 G21 G17");
-    for (int pass = 0; written < lines; ++pass) {
+    // Passes until add() has written every line (it counts them).
+    for (int pass = 0;; ++pass) {
+        if (written >= lines)
+            break;
         const double x = 10 + pass % 50, y = 20 + pass % 30, z = -0.1 * (pass % 40 + 1);
         std::snprintf(buf, sizeof buf, "(pass %d)", pass);
         add(buf);

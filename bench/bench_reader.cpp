@@ -6,6 +6,8 @@
 #include "contourreader.h"
 #include "fastreader.h"
 #include "filewrite.h"
+#include "linesplit.h"
+#include "parallel.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -79,16 +80,13 @@ double bestTime(const std::function<void()>& f, int runs = 5)
     return best;
 }
 
-/// The plain line count: memchr from one LF to the next.
+/// The plain line count: memchr from one LF to the next (the LF rule).
 std::size_t countLines(std::string_view text)
 {
+    const LineSplit lf{false};
     std::size_t n = 1;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+    for (std::size_t end = lf.lineEnd(text, 0); end != std::string_view::npos; end = lf.lineEnd(text, end + 1))
         ++n;
-        p = static_cast<const char*>(hit) + 1;
-    }
     return n;
 }
 
@@ -147,7 +145,7 @@ void fastFromMemory(benchmark::State& state, unsigned threads, const ContourRead
         },
         2);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
-    state.counters["threads"] = threads ? threads : std::thread::hardware_concurrency();
+    state.counters["threads"] = par::threadsFor(threads);
     state.counters["reader_MBps"] = static_cast<double>(text.size()) / seconds / 1e6;
     state.counters["linecount_MBps"] = static_cast<double>(text.size()) / lineCount / 1e6;
     state.counters["linecount_ratio"] = seconds / lineCount;

@@ -38,7 +38,10 @@ inline std::string gcodeText(int lines)
     add("%");
     add("O1000 (POCKET)");
     add("G90 G21 G17 G40 G80");
-    for (int pass = 0; written < lines; ++pass) {
+    // Passes until add() has written every line (it counts them).
+    for (int pass = 0;; ++pass) {
+        if (written >= lines)
+            break;
         const double x = 10 + pass % 50, y = 20 + pass % 30;
         const double z = -0.1 * (pass % 40 + 1);
         std::snprintf(buf, sizeof buf, "(pass %d at Z%.1f)", pass, z);

@@ -1,5 +1,7 @@
 #pragma once
 
+// Contour points and text lines as both programs hold them in memory.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

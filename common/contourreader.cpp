@@ -1,6 +1,8 @@
+// The straightforward contour reader: lines kept, coordinates converted into points, every message.
 #include "contourreader.h"
 
 #include "coordinatetext.h"
+#include "linesplit.h"
 #include "filewrite.h"
 #include "kdob.h"
 #include "readermessages.h"
@@ -31,6 +33,101 @@ std::string_view trimSpaces(std::string_view s)
 void refuse(Dialogs& dialogs, const std::string& text)
 {
     dialogs.message(text, MessageStyle::Error, readmsg::kTitleRefused);
+}
+
+/// The lines of a file kept for reading: trimmed, the empty ones left out,
+/// each with its number in the file.
+struct KeptText {
+    TextLines lines;
+    std::vector<std::uint32_t> numbers;
+    std::int64_t empty = 0; ///< lines left out as empty
+};
+
+/// Cuts the bytes into lines by the one line rule (CR LF, or LF in a file
+/// without a single CR LF; a lone CR or LF stays inside its line) and keeps
+/// the non-empty ones; false when the file has too many lines (refused).
+bool keepLines(Dialogs& dialogs, const std::string& path, std::string_view bytes, const ContourReadOptions& options,
+               KeptText& kept)
+{
+    kept.lines.reserve(0, bytes.size());
+    std::int64_t lineCount = 0;
+    LineCursor cursor(bytes, LineSplit::of(bytes));
+    for (std::string_view text; cursor.next(text);) {
+        ++lineCount;
+        if (lineCount > options.maxLines) {
+            refuse(dialogs, readmsg::kTooManyLines1 + std::to_string(options.maxLines) + readmsg::kTooManyLines2 + path);
+            return false;
+        }
+        const std::string_view line = trimSpaces(text);
+        if (line.empty()) {
+            ++kept.empty;
+        } else {
+            kept.lines.push_back(line);
+            kept.numbers.push_back(static_cast<std::uint32_t>(lineCount));
+        }
+    }
+    return true;
+}
+
+enum class PointsOutcome { Read, NotANumber, Refused };
+
+/// Converts the coordinates of the kept lines into points (a coordinate
+/// missing on a line keeps its previous value); lines without any coordinate
+/// are skipped and counted. With pointNumbers, kept.numbers becomes the line
+/// number of each point (on NotANumber: up to the point reached, 0 after).
+PointsOutcome convertPoints(Dialogs& dialogs, KeptText& kept, bool pointNumbers, Contour& points,
+                            std::size_t& skipped)
+{
+    const std::size_t n = kept.lines.size();
+    std::string scratch;
+    std::string texts[3];
+    double* coords[3] = {points.X.data(), points.Y.data(), points.Z.data()};
+    static const std::string* const conversionMessages[3] = {&readmsg::kConversionX, &readmsg::kConversionY,
+                                                             &readmsg::kConversionZ};
+    static const char* const letterNames[3] = {"Х", "Y", "Z"};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view line = kept.lines[i];
+        // Too long for the normaliser: refused where the reading reaches it,
+        // after everything the lines before it gave.
+        if (line.size() > kMaxLineLength) {
+            refuse(dialogs, readmsg::kLineTooLong1 + std::to_string(kept.numbers[i]) + readmsg::kLineTooLong2);
+            return PointsOutcome::Refused;
+        }
+        KdobInto(line, 'X', texts[0]);
+        KdobInto(line, 'Y', texts[1]);
+        KdobInto(line, 'Z', texts[2]);
+        if (texts[0].empty() && texts[1].empty() && texts[2].empty()) {
+            ++skipped;
+            continue;
+        }
+        const std::size_t p = i - skipped; // 0-based point index
+        if (pointNumbers)
+            kept.numbers[p] = kept.numbers[i];
+        for (int c = 0; c < 3; ++c) {
+            if (texts[c].empty()) {
+                coords[c][p] = p == 0 ? 0.0 : coords[c][p - 1];
+                continue;
+            }
+            double value = 0;
+            switch (convertCoordinateText(texts[c], scratch, value)) {
+            case Conversion::Ok:
+                coords[c][p] = value;
+                break;
+            case Conversion::NotANumber:
+                dialogs.message(*conversionMessages[c] + std::to_string(i + 1), MessageStyle::Plain);
+                if (pointNumbers) {
+                    kept.numbers.resize(p + 1);
+                    kept.numbers.resize(n, 0);
+                }
+                return PointsOutcome::NotANumber;
+            case Conversion::OutOfRange:
+                refuse(dialogs, readmsg::kOutOfRange1 + letterNames[c] + readmsg::kOutOfRange2 + std::to_string(i + 1)
+                                    + readmsg::kOutOfRange3);
+                return PointsOutcome::Refused;
+            }
+        }
+    }
+    return PointsOutcome::Read;
 }
 
 /// readFileUpTo, but of a file that its first limit refuses only the part
@@ -93,119 +190,34 @@ ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::str
         refuse(dialogs, readmsg::kEmptyFile + path);
         return ReadOutcome::Refused;
     }
-
-    // Split at CR LF; a lone CR or LF stays inside its line. A file without
-    // a single CR LF but with LF (a Unix text file) is split at LF instead, in
-    // the same way. Lines are kept trimmed and without the empty ones, each
-    // with its number in the file.
-    const bool crlf = bytes.find("\r\n") != std::string_view::npos;
-    const char separator = crlf ? '\r' : '\n';
-    const std::size_t separatorLength = crlf ? 2 : 1;
-    TextLines kept;
-    kept.reserve(0, bytes.size());
-    std::vector<std::uint32_t> keptLineNumbers;
-    std::int64_t lineCount = 0;
-    std::int64_t emptyCount = 0;
-    std::size_t pos = 0;
-    for (;;) {
-        std::size_t end = pos;
-        bool found = false;
-        while (end < bytes.size()) {
-            const void* hit = std::memchr(bytes.data() + end, separator, bytes.size() - end);
-            if (!hit) {
-                end = bytes.size();
-                break;
-            }
-            end = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
-            if (!crlf || (end + 1 < bytes.size() && bytes[end + 1] == '\n')) {
-                found = true;
-                break;
-            }
-            ++end;
-        }
-        if (!found)
-            end = bytes.size();
-        ++lineCount;
-        if (lineCount > options.maxLines) {
-            refuse(dialogs, readmsg::kTooManyLines1 + std::to_string(options.maxLines) + readmsg::kTooManyLines2 + path);
-            return ReadOutcome::Refused;
-        }
-        const std::string_view line = trimSpaces(bytes.substr(pos, end - pos));
-        if (line.empty()) {
-            ++emptyCount;
-        } else {
-            kept.push_back(line);
-            keptLineNumbers.push_back(static_cast<std::uint32_t>(lineCount));
-        }
-        if (!found)
-            break;
-        pos = end + separatorLength;
-    }
-
-    if (kept.empty()) {
+    KeptText kept;
+    if (!keepLines(dialogs, path, bytes, options, kept))
+        return ReadOutcome::Refused;
+    if (kept.lines.empty()) {
         refuse(dialogs, readmsg::kNoNonEmptyLine + path);
         return ReadOutcome::Refused;
     }
-    if (emptyCount > 0)
-        dialogs.message(options.emptyLinesPrefix + std::to_string(emptyCount) + " пустых строчек.",
+    if (kept.empty > 0)
+        dialogs.message(options.emptyLinesPrefix + std::to_string(kept.empty) + " пустых строчек.",
                         MessageStyle::Information, readmsg::kTitleInfo);
 
-    const std::size_t n = kept.size();
+    const std::size_t n = kept.lines.size();
     Contour points;
     points.resize(n);
     points.count = options.countBeforePoints ? static_cast<std::int32_t>(n) : contour.count;
-
     std::size_t skipped = 0;
-    std::string scratch;
-    std::string texts[3];
-    double* coords[3] = {points.X.data(), points.Y.data(), points.Z.data()};
-    static const std::string* const conversionMessages[3] = {&readmsg::kConversionX, &readmsg::kConversionY,
-                                                             &readmsg::kConversionZ};
-    static const char* const letterNames[3] = {"Х", "Y", "Z"};
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view line = kept[i];
-        // Too long for the normaliser: refused where the reading reaches it,
-        // after everything the lines before it gave.
-        if (line.size() > kMaxLineLength) {
-            refuse(dialogs, readmsg::kLineTooLong1 + std::to_string(keptLineNumbers[i]) + readmsg::kLineTooLong2);
-            return ReadOutcome::Refused;
-        }
-        KdobInto(line, 'X', texts[0]);
-        KdobInto(line, 'Y', texts[1]);
-        KdobInto(line, 'Z', texts[2]);
-        if (texts[0].empty() && texts[1].empty() && texts[2].empty()) {
-            ++skipped;
-            continue;
-        }
-        const std::size_t p = i - skipped; // 0-based point index
+    switch (convertPoints(dialogs, kept, pointLines != nullptr, points, skipped)) {
+    case PointsOutcome::Read:
+        break;
+    case PointsOutcome::NotANumber:
+        // What was read up to the faulty line stays, as the window shows it.
         if (pointLines)
-            keptLineNumbers[p] = keptLineNumbers[i];
-        for (int c = 0; c < 3; ++c) {
-            if (texts[c].empty()) {
-                coords[c][p] = p == 0 ? 0.0 : coords[c][p - 1];
-                continue;
-            }
-            double value = 0;
-            switch (convertCoordinateText(texts[c], scratch, value)) {
-            case Conversion::Ok:
-                coords[c][p] = value;
-                break;
-            case Conversion::NotANumber:
-                dialogs.message(*conversionMessages[c] + std::to_string(i + 1), MessageStyle::Plain);
-                if (pointLines) {
-                    keptLineNumbers.resize(p + 1);
-                    keptLineNumbers.resize(n, 0);
-                    *pointLines = std::move(keptLineNumbers);
-                }
-                lines = std::move(kept);
-                contour = std::move(points);
-                return ReadOutcome::Refused;
-            case Conversion::OutOfRange:
-                refuse(dialogs, readmsg::kOutOfRange1 + letterNames[c] + readmsg::kOutOfRange2 + std::to_string(i + 1)
-                                    + readmsg::kOutOfRange3);
-                return ReadOutcome::Refused;
-            }
-        }
+            *pointLines = std::move(kept.numbers);
+        lines = std::move(kept.lines);
+        contour = std::move(points);
+        return ReadOutcome::Refused;
+    case PointsOutcome::Refused:
+        return ReadOutcome::Refused;
     }
 
     if (skipped == n) {
@@ -224,11 +236,11 @@ ReadOutcome readContourBytes(Dialogs& dialogs, const std::string& path, std::str
         dialogs.message(*options.closingPrefix + std::to_string(points.count) + " строчек.", MessageStyle::Plain);
 
     if (pointLines) {
-        keptLineNumbers.resize(n - skipped);
-        keptLineNumbers.shrink_to_fit();
-        *pointLines = std::move(keptLineNumbers);
+        kept.numbers.resize(n - skipped);
+        kept.numbers.shrink_to_fit();
+        *pointLines = std::move(kept.numbers);
     }
-    lines = std::move(kept);
+    lines = std::move(kept.lines);
     contour = std::move(points);
     return ReadOutcome::Read;
 }

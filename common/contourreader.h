@@ -1,5 +1,7 @@
 #pragma once
 
+// Reading a contour file into lines and points, with the messages of both programs.
+
 #include "contour.h"
 #include "dialogs.h"
 

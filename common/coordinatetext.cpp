@@ -1,3 +1,4 @@
+// The normalised text of a coordinate into its value, with the range check.
 #include "coordinatetext.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// The dialogs that answer from a script (tests) or from the command line.
 #include "dialogs.h"
 
 #include <filesystem>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The one way the Qt-free cores talk to the user: file dialog and message box.
+
 #include <deque>
 #include <iosfwd>
 #include <optional>

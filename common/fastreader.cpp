@@ -1,7 +1,11 @@
+// The fast contour reader: two passes over chunks on threads, in memory or straight from the file.
 #include "fastreader.h"
 
 #include "filewrite.h"
 #include "kdob.h"
+#include "largepages.h"
+#include "linesplit.h"
+#include "parallel.h"
 #include "coordinatetext.h"
 #include "readermessages.h"
 #include "readprefix.h"
@@ -9,17 +13,13 @@
 #include "rounding.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <bitset>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
 #include <new>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -265,43 +265,26 @@ void trimInto(const char* base, std::uint64_t baseOffset, std::size_t from, std:
     line.safe = base + to;
 }
 
-/// Finds the end of the line starting at from in [from, n): the position of
-/// its terminator's LF, or n. The line's text ends before it (and before the
-/// CR of a CR LF).
-inline std::size_t findEnd(const char* b, std::size_t from, std::size_t n, bool crlf)
-{
-    std::size_t at = from;
-    for (;;) {
-        const void* hit = std::memchr(b + at, '\n', n - at);
-        if (!hit)
-            return n;
-        const std::size_t t = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
-        if (!crlf || (t > from && b[t - 1] == '\r'))
-            return t;
-        at = t + 1;
-    }
-}
-
 /// The lines of bytes in memory, from a line start on.
 class MemoryCursor {
 public:
     MemoryCursor(std::string_view bytes, bool crlf, std::uint64_t start)
-        : b_(bytes.data()), n_(bytes.size()), crlf_(crlf), pos_(start)
+        : b_(bytes.data()), n_(bytes.size()), split_{crlf}, pos_(start)
     {
     }
     bool next(Line& line)
     {
         if (done_)
             return false;
-        const std::size_t t = findEnd(b_, pos_, n_, crlf_);
-        if (t == n_) {
+        const std::size_t t = split_.lineEnd(std::string_view(b_, n_), pos_);
+        if (t == std::string_view::npos) {
             trimInto(b_, 0, pos_, n_, pos_, line);
             done_ = true;
             return true;
         }
-        trimInto(b_, 0, pos_, crlf_ ? t - 1 : t, pos_, line);
+        trimInto(b_, 0, pos_, t, pos_, line);
         line.safe = b_ + n_;
-        pos_ = t + 1;
+        pos_ = t + split_.endLength();
         return true;
     }
     int error() const { return 0; }
@@ -309,7 +292,7 @@ public:
 private:
     const char* b_;
     std::size_t n_;
-    bool crlf_;
+    LineSplit split_;
     std::size_t pos_;
     bool done_ = false;
 };
@@ -348,11 +331,11 @@ public:
             return false;
         for (;;) {
             const std::size_t rel = static_cast<std::size_t>(pos_ - bufOff_);
-            const std::size_t t = findEnd(buf_.data(), rel, bufLen_, crlf_);
-            if (t < bufLen_) {
-                trimInto(buf_.data(), bufOff_, rel, crlf_ ? t - 1 : t, pos_, line);
+            const std::size_t t = LineSplit{crlf_}.lineEnd(std::string_view(buf_.data(), bufLen_), rel);
+            if (t != std::string_view::npos) {
+                trimInto(buf_.data(), bufOff_, rel, t, pos_, line);
                 line.safe = buf_.data() + bufLen_;
-                pos_ = bufOff_ + t + 1;
+                pos_ = bufOff_ + t + LineSplit{crlf_}.endLength();
                 return true;
             }
             if (bufOff_ + bufLen_ >= size_) {
@@ -583,10 +566,74 @@ struct Output {
     bool (*stopAt)(std::string_view);
 };
 
+/// Converts the coordinates of one line, remembering the numbers of the line
+/// before: the same number again gives the same value without converting it
+/// (programs repeat a coordinate over many frames).
+class LineConverter {
+public:
+    /// Per coordinate: 0 missing, 1 a value in v, 2 not a number, 3 out of range.
+    void convert(const Line& line, int (&kind)[3], double (&v)[3])
+    {
+        static const char letters[3] = {'X', 'Y', 'Z'};
+        const char* const p = line.text;
+        const char* const e = p + line.size;
+        if (scanLine(p, e, line.safe, words_)) {
+            for (int c = 0; c < 3; ++c) {
+                switch (words_[c].word) {
+                case Word::Missing:
+                    kind[c] = 0;
+                    break;
+                case Word::Minus:
+                    kind[c] = 2;
+                    break;
+                default: {
+                    const Number& w = words_[c];
+                    Memo& m = memo_[c];
+                    if (m.valid && m.mantissa == w.mantissa && m.fraction == w.fraction && m.negative == w.negative) {
+                        v[c] = m.value;
+                        kind[c] = 1;
+                        break;
+                    }
+                    kind[c] = convertDigits(w.negative, w.mantissa, w.fraction, v[c]) == Conversion::Ok ? 1 : 3;
+                    m = Memo{kind[c] == 1, w.negative, w.fraction, w.mantissa, v[c]};
+                    break;
+                }
+                }
+            }
+        } else {
+            const std::string_view text(p, static_cast<std::size_t>(line.size));
+            for (int c = 0; c < 3; ++c) {
+                KdobInto(text, letters[c], texts_[c]);
+                if (texts_[c].empty()) {
+                    kind[c] = 0;
+                    continue;
+                }
+                const Conversion r = convertCoordinateText(texts_[c], scratch_, v[c]);
+                kind[c] = r == Conversion::Ok ? 1 : r == Conversion::NotANumber ? 2 : 3;
+            }
+        }
+    }
+
+private:
+    struct Memo {
+        bool valid = false;
+        bool negative = false;
+        int fraction = 0;
+        std::int64_t mantissa = 0;
+        double value = 0;
+    };
+    Number words_[3];
+    Memo memo_[3];
+    std::string texts_[3];
+    std::string scratch_;
+};
+
+/// Pass two over one chunk: its lines into points at its place in the
+/// arrays, the index of its line starts, the offsets of its first kept lines,
+/// and the first event (a conversion error, a line too long) with where it lies.
 template <class Cursor>
 void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
 {
-    static const char letters[3] = {'X', 'Y', 'Z'};
     double* const x = out.coords[0] + ck.firstLine;
     double* const y = out.coords[1] + ck.firstLine;
     double* const z = out.coords[2] + ck.firstLine;
@@ -594,16 +641,7 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
     std::uint32_t* const numbers = out.lineNumbers ? out.lineNumbers + ck.firstLine : nullptr;
     double last[3] = {0, 0, 0};
     bool have[3] = {false, false, false};
-    Number words[3];
-    struct Memo {
-        bool valid = false;
-        bool negative = false;
-        int fraction = 0;
-        std::int64_t mantissa = 0;
-        double value = 0;
-    } memo[3];
-    std::string texts[3];
-    std::string scratch;
+    LineConverter converter;
     Line line;
     for (std::uint64_t j = 0; j < ck.lineCount; ++j) {
         if (!cursor.next(line)) {
@@ -637,48 +675,9 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
             ck.eventLine = index + 1;
             continue;
         }
-        const char* const p = line.text;
-        const char* const e = p + line.size;
-        // Per coordinate: 0 missing, 1 a value in v, 2 not a number, 3 out of range.
         int kind[3];
         double v[3] = {0, 0, 0};
-        if (scanLine(p, e, line.safe, words)) {
-            for (int c = 0; c < 3; ++c) {
-                switch (words[c].word) {
-                case Word::Missing:
-                    kind[c] = 0;
-                    break;
-                case Word::Minus:
-                    kind[c] = 2;
-                    break;
-                default: {
-                    // The same number as on the line before gives the same value
-                    // (programs repeat a coordinate over many frames).
-                    const Number& w = words[c];
-                    Memo& m = memo[c];
-                    if (m.valid && m.mantissa == w.mantissa && m.fraction == w.fraction && m.negative == w.negative) {
-                        v[c] = m.value;
-                        kind[c] = 1;
-                        break;
-                    }
-                    kind[c] = convertDigits(w.negative, w.mantissa, w.fraction, v[c]) == Conversion::Ok ? 1 : 3;
-                    m = Memo{kind[c] == 1, w.negative, w.fraction, w.mantissa, v[c]};
-                    break;
-                }
-                }
-            }
-        } else {
-            const std::string_view text(p, static_cast<std::size_t>(line.size));
-            for (int c = 0; c < 3; ++c) {
-                KdobInto(text, letters[c], texts[c]);
-                if (texts[c].empty()) {
-                    kind[c] = 0;
-                    continue;
-                }
-                const Conversion r = convertCoordinateText(texts[c], scratch, v[c]);
-                kind[c] = r == Conversion::Ok ? 1 : r == Conversion::NotANumber ? 2 : 3;
-            }
-        }
+        converter.convert(line, kind, v);
         if (kind[0] == 0 && kind[1] == 0 && kind[2] == 0) {
             ++ck.skipped;
             continue;
@@ -707,68 +706,6 @@ void parseChunk(Cursor& cursor, Chunk& ck, const Output& out)
             coords[c][point] = v[c];
         }
     }
-}
-
-/// Runs task(k) for k = 0 to count - 1 on up to threads threads, the calling
-/// one among them.
-template <class Task>
-void runParallel(unsigned threads, std::size_t count, const Task& task)
-{
-    if (count == 0)
-        return;
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (;;) {
-            const std::size_t k = next.fetch_add(1);
-            if (k >= count)
-                return;
-            task(k);
-        }
-    };
-    std::vector<std::thread> pool;
-    const unsigned extra = static_cast<unsigned>(std::min<std::size_t>(threads, count)) - 1;
-    for (unsigned t = 0; t < extra; ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::exception&) {
-            break; // fewer threads do the same work
-        }
-    }
-    work();
-    for (std::thread& t : pool)
-        t.join();
-}
-
-/// Makes the pages of the areas present, in pieces across the threads (where
-/// the system can; otherwise the first writes do it).
-void prefault(unsigned threads, const std::vector<std::pair<char*, std::size_t>>& areas)
-{
-#if defined(MADV_POPULATE_WRITE)
-    constexpr std::size_t kPiece = 4 << 20;
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::vector<std::pair<char*, std::size_t>> pieces;
-    for (const auto& [start, length] : areas) {
-        // Whole pages inside the area only.
-        const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
-        const auto last = (reinterpret_cast<std::uintptr_t>(start) + length) / page * page;
-        for (std::uintptr_t p = first; p < last; p += kPiece)
-            pieces.emplace_back(reinterpret_cast<char*>(p), std::min<std::uintptr_t>(kPiece, last - p));
-    }
-#if defined(MADV_HUGEPAGE)
-    // Large pages where the system offers them on request: far fewer faults.
-    for (const auto& [start, length] : areas) {
-        const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
-        const auto last = (reinterpret_cast<std::uintptr_t>(start) + length) / page * page;
-        if (last > first)
-            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-#endif
-    runParallel(threads, pieces.size(),
-                [&](std::size_t k) { ::madvise(pieces[k].first, pieces[k].second, MADV_POPULATE_WRITE); });
-#else
-    (void)threads;
-    (void)areas;
-#endif
 }
 
 /// The input seen by the two passes: bytes in memory or a file.
@@ -855,6 +792,251 @@ void fillWith(T* p, std::uint64_t n, T value)
     std::fill(p, p + n, value);
 }
 
+/// How many chunks the input is cut into, and on how many threads they are
+/// read (lowered to 1 for a small input cut by size).
+std::size_t chunksFor(std::uint64_t size, const FastReadSettings& settings, unsigned& threads)
+{
+    if (settings.pieceBytes > 0)
+        return static_cast<std::size_t>((size + settings.pieceBytes - 1) / settings.pieceBytes);
+    if (size < kParallelFrom)
+        threads = 1;
+    return threads == 1 ? 1 : static_cast<std::size_t>(std::clamp<std::uint64_t>(size / kMinChunk, 1, 4ull * threads));
+}
+
+/// Pass one: the line ends of every chunk, counted on the threads. Chunk k
+/// holds the lines that start in [a_k, a_k+1), whose line ends before them
+/// lie in [a_k - 1, a_k+1 - 1). The errno of a failed read, or 0.
+template <class Source>
+int countChunks(const Source& src, unsigned threads, std::vector<Chunk>& chunks)
+{
+    const std::uint64_t size = src.size();
+    const std::size_t chunkCount = chunks.size();
+    for (std::size_t k = 0; k < chunkCount; ++k) {
+        const std::uint64_t a = size * k / chunkCount;
+        const std::uint64_t b = k + 1 == chunkCount ? size + 1 : size * (k + 1) / chunkCount;
+        chunks[k].endsFrom = a == 0 ? 0 : a - 1;
+        chunks[k].endsTo = b - 1;
+    }
+    par::runParallel(threads, chunkCount, [&](std::size_t k) {
+        try {
+            src.countChunk(chunks[k]);
+        } catch (const std::bad_alloc&) {
+            chunks[k].error = ENOMEM;
+        }
+    });
+    for (const Chunk& ck : chunks)
+        if (ck.error)
+            return ck.error;
+    return 0;
+}
+
+/// The line rule of the whole input from the chunks' counts (CR LF when there
+/// is one anywhere), and by it each chunk's first line, line count and start;
+/// the number of lines of the input.
+std::uint64_t numberLines(std::vector<Chunk>& chunks, bool& crlf)
+{
+    std::uint64_t crlfEnds = 0;
+    for (const Chunk& ck : chunks)
+        crlfEnds += ck.ends.crlf;
+    crlf = crlfEnds > 0;
+    std::uint64_t lineTotal = 0;
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        Chunk& ck = chunks[k];
+        const std::uint64_t endsHere = crlf ? ck.ends.crlf : ck.ends.lf;
+        const std::uint64_t firstEnd = crlf ? ck.ends.firstCrlf : ck.ends.firstLf;
+        ck.firstLine = lineTotal;
+        ck.lineCount = endsHere + (k == 0 ? 1 : 0);
+        ck.start = k == 0 ? 0 : firstEnd + 1;
+        lineTotal += ck.lineCount;
+    }
+    return lineTotal;
+}
+
+/// Room for one point (and line number) per line of the input, made present
+/// by the threads, and the line index; throws std::bad_alloc.
+void allocatePoints(std::uint64_t lineTotal, unsigned threads, bool withNumbers, Contour& points,
+                    std::vector<std::uint32_t>& numbers, LineIndex& index)
+{
+    const auto n = static_cast<std::size_t>(lineTotal);
+    points.X.reserve(n);
+    points.Y.reserve(n);
+    points.Z.reserve(n);
+    if (withNumbers)
+        numbers.reserve(n);
+    // Fresh memory costs a page fault a page, the bulk of the time of
+    // filling it on one thread: the threads make it present first.
+    if (threads > 1 && n * sizeof(double) >= kParallelFrom) {
+        std::vector<std::pair<char*, std::size_t>> areas;
+        for (double* a : {points.X.data(), points.Y.data(), points.Z.data()})
+            areas.emplace_back(reinterpret_cast<char*>(a), n * sizeof(double));
+        if (withNumbers)
+            areas.emplace_back(reinterpret_cast<char*>(numbers.data()), n * sizeof(std::uint32_t));
+        largepages::prefault(threads, areas);
+    }
+    points.resize(n);
+    if (withNumbers)
+        numbers.resize(n);
+    index.starts.resize(static_cast<std::size_t>((lineTotal + LineIndex::kStep - 1) / LineIndex::kStep));
+}
+
+/// What pass two found over all chunks.
+struct Totals {
+    std::uint64_t kept = 0, empty = 0, skipped = 0;
+    std::uint64_t keptBefore = 0, pointsBefore = 0; ///< kept lines and points before the event's chunk
+    std::size_t eventChunk = 0;                     ///< the first chunk with an event, or the chunk count
+};
+
+Totals totalsOf(const std::vector<Chunk>& chunks)
+{
+    const std::size_t chunkCount = chunks.size();
+    Totals t;
+    t.eventChunk = chunkCount;
+    for (std::size_t k = 0; k < chunkCount; ++k) {
+        t.kept += chunks[k].kept;
+        t.empty += chunks[k].empty;
+        if (t.eventChunk == chunkCount && chunks[k].event != Event::None)
+            t.eventChunk = k;
+    }
+    for (std::size_t k = 0; k < std::min(t.eventChunk, chunkCount); ++k) {
+        t.keptBefore += chunks[k].kept;
+        t.pointsBefore += chunks[k].points;
+    }
+    for (const Chunk& ck : chunks)
+        t.skipped += ck.skipped;
+    return t;
+}
+
+/// The message of the event, where the reading met one; false when the read
+/// is refused there (a line too long, a value out of range), true after a
+/// conversion error's message or without an event.
+bool reportEvent(Dialogs& dialogs, const std::vector<Chunk>& chunks, const Totals& t)
+{
+    if (t.eventChunk >= chunks.size())
+        return true;
+    static const std::string* const conversionMessages[3] = {&readmsg::kConversionX, &readmsg::kConversionY,
+                                                             &readmsg::kConversionZ};
+    static const char* const letterNames[3] = {"Х", "Y", "Z"};
+    const Chunk& ck = chunks[t.eventChunk];
+    const std::uint64_t i = t.keptBefore + ck.eventKept; // 0-based among the kept lines
+    if (ck.event == Event::LineTooLong) {
+        refuse(dialogs, readmsg::kLineTooLong1 + std::to_string(ck.eventLine) + readmsg::kLineTooLong2);
+        return false;
+    }
+    if (ck.event == Event::OutOfRange) {
+        refuse(dialogs, readmsg::kOutOfRange1 + letterNames[ck.eventCoordinate] + readmsg::kOutOfRange2
+                            + std::to_string(i + 1) + readmsg::kOutOfRange3);
+        return false;
+    }
+    dialogs.message(*conversionMessages[ck.eventCoordinate] + std::to_string(i + 1), MessageStyle::Plain);
+    return true;
+}
+
+/// The points of the chunks up to the last one (the event's, or the final
+/// chunk) move down to follow each other, and the coordinates that a chunk's
+/// first points carry over from earlier lines are filled in.
+void joinChunks(const std::vector<Chunk>& chunks, std::size_t last, Contour& points, std::uint32_t* numbers)
+{
+    std::uint64_t at = 0;
+    for (std::size_t k = 0; k <= last; ++k) {
+        const Chunk& ck = chunks[k];
+        if (ck.points > 0 && at != ck.firstLine) {
+            for (int c = 0; c < 3; ++c) {
+                double* a = c == 0 ? points.X.data() : c == 1 ? points.Y.data() : points.Z.data();
+                std::memmove(a + at, a + ck.firstLine, static_cast<std::size_t>(ck.points) * sizeof(double));
+            }
+            if (numbers)
+                std::memmove(numbers + at, numbers + ck.firstLine,
+                             static_cast<std::size_t>(ck.points) * sizeof(std::uint32_t));
+        }
+        if (at > 0) {
+            for (int c = 0; c < 3; ++c) {
+                double* a = c == 0 ? points.X.data() : c == 1 ? points.Y.data() : points.Z.data();
+                fillWith(a + at, std::min(ck.firstPresent[c], ck.points), a[at - 1]);
+            }
+        }
+        at += ck.points;
+    }
+}
+
+/// The text of the first kept lines into result.first; the errno of a failed
+/// read, or 0.
+template <class Source>
+int keepFirstTexts(const Source& src, const std::vector<Chunk>& chunks, std::size_t keepText, KeptLines& result)
+{
+    std::string text;
+    int error = 0;
+    for (const Chunk& ck : chunks) {
+        for (const auto& [offset, length] : ck.text) {
+            if (result.first.size() >= keepText)
+                break;
+            if (!src.text(offset, length, text, error))
+                return error;
+            result.first.push_back(text);
+        }
+    }
+    return 0;
+}
+
+/// After a conversion error: the points before it and the coordinates of its
+/// point before the one that failed; the rest of the kept lines' room stays zero.
+void keepUpToEvent(const Chunk& ck, const Totals& t, Contour& points, std::vector<std::uint32_t>* numbers)
+{
+    const std::uint64_t p = t.pointsBefore + ck.eventPoint;
+    double* arrays[3] = {points.X.data(), points.Y.data(), points.Z.data()};
+    for (int c = 0; c < 3; ++c) {
+        if (c >= ck.eventCoordinate)
+            arrays[c][p] = 0.0;
+        fillWith(arrays[c] + p + 1, t.kept - (p + 1), 0.0);
+    }
+    points.resize(static_cast<std::size_t>(t.kept));
+    if (numbers) {
+        fillWith(numbers->data() + p + 1, t.kept - (p + 1), std::uint32_t{0});
+        numbers->resize(static_cast<std::size_t>(t.kept));
+    }
+}
+
+/// A read without an event: the points cut to their count (their room given
+/// back when many lines made no point), and the closing messages.
+void finishPoints(Dialogs& dialogs, const ContourReadOptions& options, std::uint64_t lineTotal, const Totals& t,
+                  Contour& points, std::vector<std::uint32_t>* numbers)
+{
+    const std::uint64_t pointTotal = t.kept - t.skipped;
+    points.resize(static_cast<std::size_t>(pointTotal));
+    points.count = static_cast<std::int32_t>(pointTotal);
+    // Give back the room of the lines that made no point when it is worth it.
+    const bool shrink = lineTotal - pointTotal > lineTotal / 8;
+    if (shrink) {
+        points.X.shrink_to_fit();
+        points.Y.shrink_to_fit();
+        points.Z.shrink_to_fit();
+    }
+    if (t.skipped > 0)
+        dialogs.message(readmsg::kRedefined + std::to_string(t.skipped) + readmsg::kRedefinedEnd, MessageStyle::Plain);
+    if (options.closingPrefix)
+        dialogs.message(*options.closingPrefix + std::to_string(points.count) + " строчек.", MessageStyle::Plain);
+    if (numbers) {
+        numbers->resize(static_cast<std::size_t>(pointTotal));
+        if (shrink)
+            numbers->shrink_to_fit();
+    }
+}
+
+/// Pass two: every chunk's lines into points, on the threads.
+template <class Source>
+void parseChunks(const Source& src, unsigned threads, bool crlf, const Output& out, std::vector<Chunk>& chunks)
+{
+    par::runParallel(threads, chunks.size(), [&](std::size_t k) {
+        try {
+            src.parse(chunks[k], crlf, out);
+        } catch (const std::bad_alloc&) {
+            chunks[k].error = ENOMEM;
+        }
+    });
+}
+
+/// The read's stages: cut the input into chunks, count their line ends on the
+/// threads (pass one), number the lines, make room, read the points on the
+/// threads (pass two), report, join the chunks' points, keep the first texts.
 template <class Source>
 ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& src,
                        const ContourReadOptions& options, const FastReadSettings& settings, KeptLines& lines,
@@ -870,56 +1052,18 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
         return ReadOutcome::Refused;
     };
 
-    unsigned threads = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
-    std::size_t chunkCount;
-    if (settings.pieceBytes > 0) {
-        chunkCount = static_cast<std::size_t>((size + settings.pieceBytes - 1) / settings.pieceBytes);
-    } else {
-        if (size < kParallelFrom)
-            threads = 1;
-        chunkCount = threads == 1
-                         ? 1
-                         : static_cast<std::size_t>(std::clamp<std::uint64_t>(size / kMinChunk, 1, 4ull * threads));
-    }
-
+    unsigned threads = par::threadsFor(settings.threads);
+    const std::size_t chunkCount = chunksFor(size, settings, threads);
     std::vector<Chunk> chunks;
     try {
         chunks.resize(chunkCount);
     } catch (const std::bad_alloc&) {
         return cannotRead(ENOMEM);
     }
-    // Chunk k holds the lines that start in [a_k, a_k+1), whose line ends
-    // before them lie in [a_k - 1, a_k+1 - 1).
-    for (std::size_t k = 0; k < chunkCount; ++k) {
-        const std::uint64_t a = size * k / chunkCount;
-        const std::uint64_t b = k + 1 == chunkCount ? size + 1 : size * (k + 1) / chunkCount;
-        chunks[k].endsFrom = a == 0 ? 0 : a - 1;
-        chunks[k].endsTo = b - 1;
-    }
-    runParallel(threads, chunkCount, [&](std::size_t k) {
-        try {
-            src.countChunk(chunks[k]);
-        } catch (const std::bad_alloc&) {
-            chunks[k].error = ENOMEM;
-        }
-    });
-    std::uint64_t crlfEnds = 0;
-    for (const Chunk& ck : chunks) {
-        if (ck.error)
-            return cannotRead(ck.error);
-        crlfEnds += ck.ends.crlf;
-    }
-    const bool crlf = crlfEnds > 0;
-    std::uint64_t lineTotal = 0;
-    for (std::size_t k = 0; k < chunkCount; ++k) {
-        Chunk& ck = chunks[k];
-        const std::uint64_t endsHere = crlf ? ck.ends.crlf : ck.ends.lf;
-        const std::uint64_t firstEnd = crlf ? ck.ends.firstCrlf : ck.ends.firstLf;
-        ck.firstLine = lineTotal;
-        ck.lineCount = endsHere + (k == 0 ? 1 : 0);
-        ck.start = k == 0 ? 0 : firstEnd + 1;
-        lineTotal += ck.lineCount;
-    }
+    if (const int err = countChunks(src, threads, chunks))
+        return cannotRead(err);
+    bool crlf = false;
+    const std::uint64_t lineTotal = numberLines(chunks, crlf);
     if (lineTotal > static_cast<std::uint64_t>(std::max<std::int64_t>(options.maxLines, 0))) {
         refuse(dialogs, readmsg::kTooManyLines1 + std::to_string(options.maxLines) + readmsg::kTooManyLines2 + path);
         return ReadOutcome::Refused;
@@ -928,26 +1072,7 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
     Contour points;
     std::vector<std::uint32_t> numbers;
     try {
-        const auto n = static_cast<std::size_t>(lineTotal);
-        points.X.reserve(n);
-        points.Y.reserve(n);
-        points.Z.reserve(n);
-        if (pointLines)
-            numbers.reserve(n);
-        // Fresh memory costs a page fault a page, the bulk of the time of
-        // filling it on one thread: the threads make it present first.
-        if (threads > 1 && n * sizeof(double) >= kParallelFrom) {
-            std::vector<std::pair<char*, std::size_t>> areas;
-            for (double* a : {points.X.data(), points.Y.data(), points.Z.data()})
-                areas.emplace_back(reinterpret_cast<char*>(a), n * sizeof(double));
-            if (pointLines)
-                areas.emplace_back(reinterpret_cast<char*>(numbers.data()), n * sizeof(std::uint32_t));
-            prefault(threads, areas);
-        }
-        points.resize(n);
-        if (pointLines)
-            numbers.resize(n);
-        index.starts.resize(static_cast<std::size_t>((lineTotal + LineIndex::kStep - 1) / LineIndex::kStep));
+        allocatePoints(lineTotal, threads, pointLines != nullptr, points, numbers, index);
     } catch (const std::bad_alloc&) {
         return cannotRead(ENOMEM);
     }
@@ -959,13 +1084,7 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
                      index.starts.data(),
                      settings.keepText,
                      settings.stopAt};
-    runParallel(threads, chunkCount, [&](std::size_t k) {
-        try {
-            src.parse(chunks[k], crlf, out);
-        } catch (const std::bad_alloc&) {
-            chunks[k].error = ENOMEM;
-        }
-    });
+    parseChunks(src, threads, crlf, out, chunks);
 
     for (const Chunk& ck : chunks) {
         if (ck.stop) {
@@ -974,138 +1093,45 @@ ReadOutcome readSource(Dialogs& dialogs, const std::string& path, const Source& 
             return ReadOutcome::Cancelled;
         }
     }
-    std::uint64_t kept = 0, empty = 0;
-    std::size_t eventChunk = chunkCount;
-    for (std::size_t k = 0; k < chunkCount; ++k) {
-        if (chunks[k].error)
-            return cannotRead(chunks[k].error);
-        kept += chunks[k].kept;
-        empty += chunks[k].empty;
-        if (eventChunk == chunkCount && chunks[k].event != Event::None)
-            eventChunk = k;
-    }
-    if (kept == 0) {
+    for (const Chunk& ck : chunks)
+        if (ck.error)
+            return cannotRead(ck.error);
+    const Totals t = totalsOf(chunks);
+    if (t.kept == 0) {
         refuse(dialogs, readmsg::kNoNonEmptyLine + path);
         return ReadOutcome::Refused;
     }
-    if (empty > 0)
-        dialogs.message(options.emptyLinesPrefix + std::to_string(empty) + " пустых строчек.",
+    if (t.empty > 0)
+        dialogs.message(options.emptyLinesPrefix + std::to_string(t.empty) + " пустых строчек.",
                         MessageStyle::Information, readmsg::kTitleInfo);
-
-    // Where the event lies among all kept lines and points.
-    std::uint64_t keptBefore = 0, pointsBefore = 0, skipped = 0;
-    for (std::size_t k = 0; k < std::min(eventChunk, chunkCount); ++k) {
-        keptBefore += chunks[k].kept;
-        pointsBefore += chunks[k].points;
-    }
-    for (const Chunk& ck : chunks)
-        skipped += ck.skipped;
-    static const std::string* const conversionMessages[3] = {&readmsg::kConversionX, &readmsg::kConversionY,
-                                                             &readmsg::kConversionZ};
-    static const char* const letterNames[3] = {"Х", "Y", "Z"};
-    if (eventChunk < chunkCount) {
-        const Chunk& ck = chunks[eventChunk];
-        const std::uint64_t i = keptBefore + ck.eventKept; // 0-based among the kept lines
-        if (ck.event == Event::LineTooLong) {
-            refuse(dialogs, readmsg::kLineTooLong1 + std::to_string(ck.eventLine) + readmsg::kLineTooLong2);
-            return ReadOutcome::Refused;
-        }
-        if (ck.event == Event::OutOfRange) {
-            refuse(dialogs, readmsg::kOutOfRange1 + letterNames[ck.eventCoordinate] + readmsg::kOutOfRange2
-                                + std::to_string(i + 1) + readmsg::kOutOfRange3);
-            return ReadOutcome::Refused;
-        }
-        dialogs.message(*conversionMessages[ck.eventCoordinate] + std::to_string(i + 1), MessageStyle::Plain);
-    } else if (skipped == kept) {
+    const bool event = t.eventChunk < chunkCount;
+    if (!reportEvent(dialogs, chunks, t))
+        return ReadOutcome::Refused;
+    if (!event && t.skipped == t.kept) {
         refuse(dialogs, readmsg::kNoCoordinates + path);
         return ReadOutcome::Refused;
     }
 
-    // The points of the chunks up to the event (all of them without one) move
-    // down to follow each other, and the coordinates that a chunk's first
-    // points carry over from earlier lines are filled in.
-    const std::size_t last = eventChunk < chunkCount ? eventChunk : chunkCount - 1;
-    std::uint64_t at = 0;
-    for (std::size_t k = 0; k <= last; ++k) {
-        const Chunk& ck = chunks[k];
-        if (ck.points > 0 && at != ck.firstLine) {
-            for (int c = 0; c < 3; ++c) {
-                double* a = c == 0 ? points.X.data() : c == 1 ? points.Y.data() : points.Z.data();
-                std::memmove(a + at, a + ck.firstLine, static_cast<std::size_t>(ck.points) * sizeof(double));
-            }
-            if (pointLines)
-                std::memmove(numbers.data() + at, numbers.data() + ck.firstLine,
-                             static_cast<std::size_t>(ck.points) * sizeof(std::uint32_t));
-        }
-        if (at > 0) {
-            for (int c = 0; c < 3; ++c) {
-                double* a = c == 0 ? points.X.data() : c == 1 ? points.Y.data() : points.Z.data();
-                fillWith(a + at, std::min(ck.firstPresent[c], ck.points), a[at - 1]);
-            }
-        }
-        at += ck.points;
-    }
-
-    // The text of the first kept lines.
+    joinChunks(chunks, event ? t.eventChunk : chunkCount - 1, points, pointLines ? numbers.data() : nullptr);
     KeptLines result;
-    {
-        std::string text;
-        int error = 0;
-        for (const Chunk& ck : chunks) {
-            for (const auto& [offset, length] : ck.text) {
-                if (result.first.size() >= settings.keepText)
-                    break;
-                if (!src.text(offset, length, text, error))
-                    return cannotRead(error);
-                result.first.push_back(text);
-            }
-        }
-    }
-    result.count = static_cast<std::int64_t>(kept);
+    if (const int err = keepFirstTexts(src, chunks, settings.keepText, result))
+        return cannotRead(err);
+    result.count = static_cast<std::int64_t>(t.kept);
     result.index = std::move(index);
 
-    if (eventChunk < chunkCount) {
-        // Not a number: the points before it and the coordinates of its
-        // point before the one that failed; the rest stays zero.
-        const Chunk& ck = chunks[eventChunk];
-        const std::uint64_t p = pointsBefore + ck.eventPoint;
-        double* arrays[3] = {points.X.data(), points.Y.data(), points.Z.data()};
-        for (int c = 0; c < 3; ++c) {
-            if (c >= ck.eventCoordinate)
-                arrays[c][p] = 0.0;
-            fillWith(arrays[c] + p + 1, kept - (p + 1), 0.0);
-        }
-        points.resize(static_cast<std::size_t>(kept));
-        points.count = options.countBeforePoints ? static_cast<std::int32_t>(kept) : contour.count;
-        if (pointLines) {
-            fillWith(numbers.data() + p + 1, kept - (p + 1), std::uint32_t{0});
-            numbers.resize(static_cast<std::size_t>(kept));
+    if (event) {
+        keepUpToEvent(chunks[t.eventChunk], t, points, pointLines ? &numbers : nullptr);
+        points.count = options.countBeforePoints ? static_cast<std::int32_t>(t.kept) : contour.count;
+        if (pointLines)
             *pointLines = std::move(numbers);
-        }
         lines = std::move(result);
         contour = std::move(points);
         return ReadOutcome::Refused;
     }
 
-    const std::uint64_t pointTotal = kept - skipped;
-    points.resize(static_cast<std::size_t>(pointTotal));
-    points.count = static_cast<std::int32_t>(pointTotal);
-    // Give back the room of the lines that made no point when it is worth it.
-    if (lineTotal - pointTotal > lineTotal / 8) {
-        points.X.shrink_to_fit();
-        points.Y.shrink_to_fit();
-        points.Z.shrink_to_fit();
-    }
-    if (skipped > 0)
-        dialogs.message(readmsg::kRedefined + std::to_string(skipped) + readmsg::kRedefinedEnd, MessageStyle::Plain);
-    if (options.closingPrefix)
-        dialogs.message(*options.closingPrefix + std::to_string(points.count) + " строчек.", MessageStyle::Plain);
-    if (pointLines) {
-        numbers.resize(static_cast<std::size_t>(pointTotal));
-        if (lineTotal - pointTotal > lineTotal / 8)
-            numbers.shrink_to_fit();
+    finishPoints(dialogs, options, lineTotal, t, points, pointLines ? &numbers : nullptr);
+    if (pointLines)
         *pointLines = std::move(numbers);
-    }
     lines = std::move(result);
     contour = std::move(points);
     return ReadOutcome::Read;

@@ -1,3 +1,4 @@
+// Safe replacement of files and bounded reads that never block.
 #include "filewrite.h"
 
 #include "readermessages.h"

@@ -1,3 +1,4 @@
+// Kdob, the normaliser: the number after a letter of a line as normalised text.
 #include "kdob.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Kdob, the normaliser of the number after a coordinate letter.
+
 #include <string>
 #include <string_view>
 

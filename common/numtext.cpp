@@ -1,3 +1,4 @@
+// Numbers as the user sees them in messages and captions.
 #include "numtext.h"
 
 #include <charconv>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The text of a value shown to the user.
+
 #include <string>
 
 /// Text of a value shown to the user: at most 15 significant digits, no

@@ -1,3 +1,4 @@
+// Rounding half to even through 32-bit integers, as the file formats need.
 #include "rounding.h"
 
 #include <cmath>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Rounding of coordinates to thousandths and parameters to tenths.
+
 #include <cstdint>
 #include <optional>
 

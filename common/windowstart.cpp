@@ -1,3 +1,4 @@
+// Whether the window can open at start: the display in the environment, and Qt's own options set apart.
 #include "windowstart.h"
 
 #include <array>

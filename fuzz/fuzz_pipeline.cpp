@@ -146,6 +146,74 @@ std::string expectedFile(const std::vector<double>& X, const std::vector<double>
     return out;
 }
 
+/// The parameters the window would let the user set before the computation:
+/// steps coarse enough to bound the work. Steps as given where they make a
+/// small program, or so fine in Y that the first cross-section already
+/// refuses the program as too long.
+void boundTheSteps(Obrabotka& obr, unsigned flags)
+{
+    double yMin = INFINITY, yMax = -INFINITY;
+    for (int i = 0; i < obr.V.count; ++i) {
+        yMin = std::min(yMin, obr.V.Y[std::size_t(i)]);
+        yMax = std::max(yMax, obr.V.Y[std::size_t(i)]);
+    }
+    const double sections = (obr.VrMax - obr.VrMin) / obr.par.SagObr;
+    const double steps = (yMax - yMin) / obr.par.SagDir;
+    const bool small = sections * (steps + 3) <= kMaxUnboundedFrames;
+    if (!(flags & kUnbounded) || !(small || steps > 2 * kMaxFrames)) {
+        obr.par.SagObr = atLeast(obr.par.SagObr, (obr.VrMax - obr.VrMin) / kBoundedSections, 5);
+        obr.par.SagDir = atLeast(obr.par.SagDir, (yMax - yMin) / kBoundedSteps, 6);
+    }
+}
+
+/// The written export: the corrected inner contour rounded, between its
+/// approach and retract points 60 above its ends.
+void checkExport(const std::string& exportPath, const Obrabotka& obr)
+{
+    std::string text;
+    FUZZ_CHECK(readFile(exportPath, text));
+    const Contour back = readBack(text);
+    FUZZ_CHECK(text == expectedFile(back.X, back.Y, back.Z));
+    const std::size_t n = std::size_t(obr.V.count);
+    FUZZ_CHECK(back.X.size() == n + 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        FUZZ_CHECK(back.X[i + 1] == rounded(obr.V.X[i]));
+        FUZZ_CHECK(back.Y[i + 1] == rounded(obr.V.Y[i]));
+        FUZZ_CHECK(back.Z[i + 1] == rounded(obr.V.Z[i]));
+    }
+    FUZZ_CHECK(back.X[0] == back.X[1] && back.Y[0] == back.Y[1] && back.Z[0] == rounded(obr.V.Z[0] + 60));
+    FUZZ_CHECK(back.X[n + 1] == back.X[n] && back.Y[n + 1] == back.Y[n]);
+    FUZZ_CHECK(back.Z[n + 1] == rounded(obr.V.Z[n - 1] + 60));
+}
+
+/// The written program: its lines, frames and points as computed, within
+/// the trace, with its approach and retract.
+void checkProgram(const Run& r, const Obrabotka& obr)
+{
+    FUZZ_CHECK(r.programExists);
+    FUZZ_CHECK(r.program == joinLines(obr.StrP));
+    FUZZ_CHECK(r.program == expectedFile(obr.MasPX, obr.MasPY, obr.MasPZ));
+    FUZZ_CHECK(obr.Nok >= 1 && obr.Nok <= kMaxFrames);
+    FUZZ_CHECK(obr.StrP.size() == std::size_t(obr.Nok));
+    FUZZ_CHECK(obr.MasPX.size() == std::size_t(obr.Nok));
+    const Contour back = readBack(r.program);
+    FUZZ_CHECK(back.X.size() == std::size_t(obr.Nok));
+    for (std::size_t i = 0; i < back.X.size(); ++i) {
+        FUZZ_CHECK(back.X[i] == obr.MasPX[i] && back.Y[i] == obr.MasPY[i] && back.Z[i] == obr.MasPZ[i]);
+        FUZZ_CHECK(rounded(obr.MasPX[i]) == obr.MasPX[i]);
+        FUZZ_CHECK(rounded(obr.MasPY[i]) == obr.MasPY[i]);
+        FUZZ_CHECK(rounded(obr.MasPZ[i]) == obr.MasPZ[i]);
+        FUZZ_CHECK(back.X[i] >= obr.VrMin && back.X[i] <= obr.VrMax);
+    }
+    // The approach from above the lowest end of the trace into the first
+    // cross-section, and the retract straight up from the last point.
+    const std::size_t n = back.X.size();
+    FUZZ_CHECK(n >= 3);
+    FUZZ_CHECK(back.X[0] == back.X[1] && back.Z[0] == rounded(obr.VrZmin + 60));
+    FUZZ_CHECK(back.X[n - 1] == back.X[n - 2] && back.Y[n - 1] == back.Y[n - 2]);
+    FUZZ_CHECK(back.Z[n - 1] > back.Z[n - 2]);
+}
+
 Run runOnce(const ScratchFolder& folder, const Setup& s, bool checkFiles)
 {
     const auto kind = static_cast<ProgramKind>((s.flags >> kProgramKindShift) & 3u);
@@ -179,22 +247,7 @@ Run runOnce(const ScratchFolder& folder, const Setup& s, bool checkFiles)
     if (obr.vychProEnabled) {
         r.vychProReached = true;
         exportWritten = (s.flags & kExportYes) && !(s.flags & (kExportFails | kOutputsAreInputs));
-        // The parameters the window would let the user set before the
-        // computation: steps coarse enough to bound the work. Steps as given
-        // where they make a small program, or so fine in Y that the first
-        // cross-section already refuses the program as too long.
-        double yMin = INFINITY, yMax = -INFINITY;
-        for (int i = 0; i < obr.V.count; ++i) {
-            yMin = std::min(yMin, obr.V.Y[std::size_t(i)]);
-            yMax = std::max(yMax, obr.V.Y[std::size_t(i)]);
-        }
-        const double sections = (obr.VrMax - obr.VrMin) / obr.par.SagObr;
-        const double steps = (yMax - yMin) / obr.par.SagDir;
-        const bool small = sections * (steps + 3) <= kMaxUnboundedFrames;
-        if (!(s.flags & kUnbounded) || !(small || steps > 2 * kMaxFrames)) {
-            obr.par.SagObr = atLeast(obr.par.SagObr, (obr.VrMax - obr.VrMin) / kBoundedSections, 5);
-            obr.par.SagDir = atLeast(obr.par.SagDir, (yMax - yMin) / kBoundedSteps, 6);
-        }
+        boundTheSteps(obr, s.flags);
         if (!(s.flags & kCancelProgram))
             dialogs.files.push_back(program);
         r.written = obr.VychPro(dialogs);
@@ -237,46 +290,10 @@ Run runOnce(const ScratchFolder& folder, const Setup& s, bool checkFiles)
             FUZZ_CHECK(!r.programExists);
     }
 
-    if (exportWritten) {
-        FUZZ_CHECK(readFile(exportPath, text));
-        const Contour back = readBack(text);
-        FUZZ_CHECK(text == expectedFile(back.X, back.Y, back.Z));
-        const std::size_t n = std::size_t(obr.V.count);
-        FUZZ_CHECK(back.X.size() == n + 2);
-        for (std::size_t i = 0; i < n; ++i) {
-            FUZZ_CHECK(back.X[i + 1] == rounded(obr.V.X[i]));
-            FUZZ_CHECK(back.Y[i + 1] == rounded(obr.V.Y[i]));
-            FUZZ_CHECK(back.Z[i + 1] == rounded(obr.V.Z[i]));
-        }
-        FUZZ_CHECK(back.X[0] == back.X[1] && back.Y[0] == back.Y[1] && back.Z[0] == rounded(obr.V.Z[0] + 60));
-        FUZZ_CHECK(back.X[n + 1] == back.X[n] && back.Y[n + 1] == back.Y[n]);
-        FUZZ_CHECK(back.Z[n + 1] == rounded(obr.V.Z[n - 1] + 60));
-    }
-
-    if (r.written) {
-        FUZZ_CHECK(r.programExists);
-        FUZZ_CHECK(r.program == joinLines(obr.StrP));
-        FUZZ_CHECK(r.program == expectedFile(obr.MasPX, obr.MasPY, obr.MasPZ));
-        FUZZ_CHECK(obr.Nok >= 1 && obr.Nok <= kMaxFrames);
-        FUZZ_CHECK(obr.StrP.size() == std::size_t(obr.Nok));
-        FUZZ_CHECK(obr.MasPX.size() == std::size_t(obr.Nok));
-        const Contour back = readBack(r.program);
-        FUZZ_CHECK(back.X.size() == std::size_t(obr.Nok));
-        for (std::size_t i = 0; i < back.X.size(); ++i) {
-            FUZZ_CHECK(back.X[i] == obr.MasPX[i] && back.Y[i] == obr.MasPY[i] && back.Z[i] == obr.MasPZ[i]);
-            FUZZ_CHECK(rounded(obr.MasPX[i]) == obr.MasPX[i]);
-            FUZZ_CHECK(rounded(obr.MasPY[i]) == obr.MasPY[i]);
-            FUZZ_CHECK(rounded(obr.MasPZ[i]) == obr.MasPZ[i]);
-            FUZZ_CHECK(back.X[i] >= obr.VrMin && back.X[i] <= obr.VrMax);
-        }
-        // The approach from above the lowest end of the trace into the first
-        // cross-section, and the retract straight up from the last point.
-        const std::size_t n = back.X.size();
-        FUZZ_CHECK(n >= 3);
-        FUZZ_CHECK(back.X[0] == back.X[1] && back.Z[0] == rounded(obr.VrZmin + 60));
-        FUZZ_CHECK(back.X[n - 1] == back.X[n - 2] && back.Y[n - 1] == back.Y[n - 2]);
-        FUZZ_CHECK(back.Z[n - 1] > back.Z[n - 2]);
-    }
+    if (exportWritten)
+        checkExport(exportPath, obr);
+    if (r.written)
+        checkProgram(r, obr);
     return r;
 }
 

@@ -1,3 +1,4 @@
+// Helpers of the fuzz targets: checks, input splitting, a scratch folder.
 #include "fuzzsupport.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Korvel without a window: the work steps run from the command line.
 #include "commandline.h"
 
 #include "dialogs.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Korvel's command-line mode: options, lengths and exit statuses.
+
 #include <iosfwd>
 #include <optional>
 #include <string>

@@ -1,3 +1,4 @@
+// The checks of a contour (closed, X out and back) and KorZ, the height on the outer contour.
 #include "contourcheck.h"
 
 #include "korvelmessages.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Checks of a contour read, and the height of the outer contour's surface at a point.
+
 #include "contour.h"
 #include "dialogs.h"
 #include "sectionindex.h"

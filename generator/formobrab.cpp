@@ -1,3 +1,4 @@
+// FormObrab, Korvel's window: layout, parameter keys and the three work steps.
 #include "formobrab.h"
 
 #include "framecentre.h"

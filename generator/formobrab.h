@@ -1,5 +1,7 @@
 #pragma once
 
+// FormObrab, Korvel's window "Обработка следа".
+
 #include "dialogs.h"
 #include "obrabotka.h"
 #include "parameters.h"

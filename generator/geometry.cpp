@@ -1,3 +1,4 @@
+// The geometry of a cross-section: side points, deflection, circle and steps.
 #include "geometry.h"
 
 #include "korvelmessages.h"

@@ -1,3 +1,4 @@
+// Korvel's entry: the window, or the command-line mode when its options are given.
 #include "commandline.h"
 #include "formobrab.h"
 #include "korvelmessages.h"

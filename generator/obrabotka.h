@@ -1,5 +1,7 @@
 #pragma once
 
+// Obrabotka, Korvel's working state and its three work steps.
+
 #include "contour.h"
 #include "dialogs.h"
 #include "filewrite.h"

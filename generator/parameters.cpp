@@ -1,3 +1,4 @@
+// The seven machining parameters: limits, captions and the key editing.
 #include "parameters.h"
 
 #include "korvelmessages.h"

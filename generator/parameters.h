@@ -1,5 +1,7 @@
 #pragma once
 
+// The machining parameters' buttons: limits, captions and key editing.
+
 #include "dialogs.h"
 #include "parobr.h"
 

@@ -1,3 +1,4 @@
+// Sohrp.kzx, the parameter file: where it lives, its bytes, loading and saving.
 #include "paramfile.h"
 
 #include "filewrite.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Sohrp.kzx, the parameter file of the window.
+
 #include "dialogs.h"
 #include "parobr.h"
 

@@ -1,3 +1,4 @@
+// ParObr, the seven machining parameters, reached by index in file order.
 #include "parobr.h"
 
 double& ParObr::operator[](int i)

@@ -1,3 +1,4 @@
+// The program file: frames rounded to thousandths and written with CR LF.
 #include "programfile.h"
 
 #include "filewrite.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Formatting and writing the machining program.
+
 #include "dialogs.h"
 #include "filewrite.h"
 

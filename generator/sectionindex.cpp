@@ -1,3 +1,4 @@
+// The index of a contour's runs of X for fast section lookups.
 #include "sectionindex.h"
 
 #include <algorithm>

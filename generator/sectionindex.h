@@ -1,5 +1,7 @@
 #pragma once
 
+// Section points of a plane of constant X found by binary search in monotone runs.
+
 #include <vector>
 
 /// The segments of a contour grouped into runs along which X never changes

@@ -59,7 +59,8 @@ done
 
 scripts/setup.sh
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DTRACE_BUILD_TESTS=OFF -DTRACE_BUILD_BENCH=OFF -DTRACE_BUILD_FUZZ=ON -DTRACE_SANITIZE=address,undefined
+      -DTRACE_BUILD_TESTS=OFF -DTRACE_BUILD_BENCH=OFF -DTRACE_BUILD_FUZZ=ON -DTRACE_SANITIZE=address,undefined \
+      -DTRACE_WERROR="${TRACE_WERROR:-OFF}"
 build_targets=()
 for t in "${selected[@]}"; do
     read -r name _ <<<"$t"

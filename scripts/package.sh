@@ -29,7 +29,7 @@ build=build-package
 # Debian's hardening flags, as its own packages are built.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRACE_BUILD_TESTS=OFF -DTRACE_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security" \
-    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" -DTRACE_WERROR="${TRACE_WERROR:-OFF}"
 cmake --build "$build" --parallel
 rm -f "$build"/tracemachining_*.deb
 (cd "$build" && cpack -G DEB)

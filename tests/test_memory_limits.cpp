@@ -45,8 +45,8 @@ struct CappedRun {
 
 /// Runs exe with args under an address-space cap of capBytes, standard error
 /// to a file, no display; the bytes it read are taken from /proc before the
-/// process is reaped.
-CappedRun runCapped(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
+/// process is reaped. (Unused where the sanitizer's build skips the cases.)
+[[maybe_unused]] CappedRun runCapped(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
                     rlim_t capBytes)
 {
     const std::string errPath = dir + "/stderr.txt";

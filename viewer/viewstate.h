@@ -1,5 +1,7 @@
 #pragma once
 
+// ViewState, the viewer's whole state: the two files and the view.
+
 #include "contour.h"
 #include "fastreader.h"
 #include "figures.h"

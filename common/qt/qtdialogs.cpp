@@ -1,3 +1,4 @@
+// The dialogs over QFileDialog and QMessageBox.
 #include "qtdialogs.h"
 
 #include "readermessages.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The dialogs of both windows, over Qt Widgets.
+
 #include "dialogs.h"
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Qt's own Russian translation loaded into the application.
 #include "russian.h"
 
 #include "readermessages.h"

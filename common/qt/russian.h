@@ -1,5 +1,7 @@
 #pragma once
 
+// Qt's own texts in Russian, whatever the system's language.
+
 class QCoreApplication;
 
 /// Installs Qt's own Russian translation (qtbase_ru.qm from Qt's translation

@@ -1,5 +1,7 @@
 #pragma once
 
+// A guard over the start of a window's application on a display that does not answer.
+
 #include <string>
 
 /// While the window's application is made: if Qt gives up on its platform

@@ -1,3 +1,4 @@
+// Button captions wrapped at word boundaries, and the mark of the focused button.
 #include "wrapbutton.h"
 
 #include <QKeyEvent>

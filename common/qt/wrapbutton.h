@@ -1,5 +1,7 @@
 #pragma once
 
+// The push button of both windows: wrapped caption, visible focus mark.
+
 #include <QPushButton>
 #include <QStringList>
 

@@ -1,3 +1,4 @@
+// The straightforward contour reader: line ends, conversions, refusals and messages.
 #include "contourreader.h"
 #include "readermessages.h"
 

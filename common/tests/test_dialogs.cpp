@@ -1,3 +1,4 @@
+// The scripted and the command-line dialogs.
 #include "dialogs.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Safe replacement of files: links, refusals, failures, nothing lost.
 #include "filewrite.h"
 
 #include "testfiles.h"

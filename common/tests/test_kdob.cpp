@@ -1,3 +1,4 @@
+// Kdob, the normaliser, over a table of lines.
 #include "kdob.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Rounding of coordinates and the number texts shown to the user.
 #include "numtext.h"
 #include "rounding.h"
 

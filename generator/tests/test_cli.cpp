@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <cstdlib>
@@ -28,6 +29,28 @@ namespace {
 const std::string kExamples = EXAMPLES_DIR;
 const std::string kOuter = kExamples + "/outer.txt";
 const std::string kInner = kExamples + "/inner.txt";
+
+// The example's program and corrected inner contour with the default
+// parameters, as stored (CR LF kept).
+const std::string kExpectedProgram = kExamples + "/expected/program.txt";
+const std::string kExpectedCorrected = kExamples + "/expected/inner_corrected.txt";
+
+/// Where two files first differ, as the line there in each.
+std::string firstDifference(const std::string& got, const std::string& expected)
+{
+    std::size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at])
+        ++at;
+    const std::size_t line = static_cast<std::size_t>(std::count(got.begin(), got.begin() + at, '\n')) + 1;
+    auto lineAround = [at](const std::string& s) {
+        const std::size_t from = s.rfind('\n', at == 0 ? 0 : at - 1);
+        const std::size_t b = from == std::string::npos || at == 0 ? 0 : from + 1;
+        return s.substr(b, s.find('\r', b) - b);
+    };
+    return "first difference at byte " + std::to_string(at) + ", line " + std::to_string(line) + ": \"" +
+           lineAround(got) + "\" against \"" + lineAround(expected) + "\" (sizes " + std::to_string(got.size()) +
+           " and " + std::to_string(expected.size()) + ")";
+}
 
 void writeBytes(const std::string& path, const std::string& bytes)
 {
@@ -71,11 +94,13 @@ TEST_F(CommandLine, WritesTheProgramOfTheExample)
     EXPECT_EQ(run({"--outer", kOuter, "--inner", kInner, "--program", program}), 0);
 
     EXPECT_EQ(err.str(), kExampleMessages);
+    // The whole program, byte for byte, against the stored copy.
     const std::string bytes = readBytes(program);
-    const std::size_t frames = countLines(bytes);
-    EXPECT_GT(frames, 1000u);
-    EXPECT_EQ(bytes.compare(0, 10, "N      1 X"), 0);
-    EXPECT_EQ(out.str(), "Программа обработки записана в файл " + program + ", кадров: " + std::to_string(frames) + "\n");
+    const std::string expected = readBytes(kExpectedProgram);
+    ASSERT_EQ(countLines(expected), 2432u);
+    EXPECT_EQ(countLines(bytes), 2432u);
+    EXPECT_TRUE(bytes == expected) << firstDifference(bytes, expected);
+    EXPECT_EQ(out.str(), "Программа обработки записана в файл " + program + ", кадров: 2432\n");
 }
 
 TEST_F(CommandLine, ExportAnswersTheQuestionYesAndWritesTheCorrectedContour)
@@ -84,7 +109,9 @@ TEST_F(CommandLine, ExportAnswersTheQuestionYesAndWritesTheCorrectedContour)
     EXPECT_EQ(run({"--outer", kOuter, "--inner", kInner, "--export", exported, "--program", program}), 0);
     EXPECT_EQ(err.str(), kExampleMessages) << "the question makes no line";
     EXPECT_EQ(countLines(readBytes(exported)), 241u + 2u);
-    EXPECT_TRUE(fs::exists(program));
+    const std::string corrected = readBytes(exported);
+    EXPECT_TRUE(corrected == readBytes(kExpectedCorrected)) << firstDifference(corrected, readBytes(kExpectedCorrected));
+    EXPECT_TRUE(readBytes(program) == readBytes(kExpectedProgram));
 }
 
 TEST_F(CommandLine, RefusedOuterContourEndsWithStatusOneAndNoProgram)

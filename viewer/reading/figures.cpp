@@ -1,3 +1,4 @@
+// The figures of a file read: moves, lengths, times and extent.
 #include "figures.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// zagruzka: reading file no. 1 or 2 into the viewer, as contour or G-code.
 #include "loader.h"
 
 #include "contourfigures.h"
@@ -7,13 +8,14 @@
 #include "gcode.h"
 #include "viewermessages.h"
 #include "kdob.h"
+#include "linesplit.h"
+#include "parallel.h"
 #include "prorisovka.h"
 #include "readermessages.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <thread>
 
 #include <cerrno>
 #include <climits>
@@ -52,15 +54,12 @@ bool startsAsGcode(const std::string& path, std::uint64_t maxBytes)
     block.resize(got);
     if (got == size)
         return gcode::isGcodeText(block);
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t end = block.find("\r\n", pos);
-        if (end == std::string::npos)
-            return false;
-        if (gcode::isGcodeLine(std::string_view(block).substr(pos, end - pos)))
+    LineCursor cursor(block, LineSplit{true});
+    for (std::string_view line; cursor.next(line) && cursor.ended();) {
+        if (gcode::isGcodeLine(line))
             return true;
-        pos = end + 2;
     }
+    return false;
 }
 
 /// Reads the whole file with several threads side by side (each reads a
@@ -97,17 +96,7 @@ bool readInThreads(const std::string& path, std::unique_ptr<char[]>& data, std::
             }
             good[k] = 1;
         };
-        std::vector<std::thread> pool;
-        for (std::size_t k = 1; k < count; ++k) {
-            try {
-                pool.emplace_back(readRange, k);
-            } catch (const std::exception&) {
-                readRange(k);
-            }
-        }
-        readRange(0);
-        for (std::thread& t : pool)
-            t.join();
+        par::runParallel(static_cast<unsigned>(count), count, readRange);
         struct stat after {};
         ok = std::all_of(good.begin(), good.end(), [](char g) { return g != 0; }) && ::fstat(fd, &after) == 0
              && after.st_size == st.st_size;
@@ -143,6 +132,25 @@ ContourReadOptions viewerReadOptions(int file)
 }
 
 namespace {
+
+/// The end of a read that succeeded: a file without a point is refused;
+/// otherwise its point count is taken and Ns (and for file no. 1 Otob) set.
+ReadOutcome acceptRead(ViewState& s, Dialogs& dialogs, int file, const std::string& chosen)
+{
+    const Contour& points = file == 1 ? s.Mas1 : s.Mas2;
+    if (points.count < 1 || points.X.size() < static_cast<std::size_t>(points.count)) {
+        dialogs.message(vmsg::kNoPoint + chosen, MessageStyle::Error, readmsg::kTitleRefused);
+        return ReadOutcome::Refused;
+    }
+    (file == 1 ? s.KolSt1 : s.KolSt2) = points.count;
+    if (file == 1) {
+        s.Otob = 1;
+        s.Ns = 2;
+    } else {
+        s.Ns = 3;
+    }
+    return ReadOutcome::Read;
+}
 
 /// zagruzka, which may run out of memory on the way.
 ReadOutcome readInto(ViewState& s, Dialogs& dialogs, int file, const std::string& chosen)
@@ -233,21 +241,7 @@ ReadOutcome readInto(ViewState& s, Dialogs& dialogs, int file, const std::string
             read = readContour(false);
         }
     }
-    const ReadOutcome outcome = *read;
-    if (outcome != ReadOutcome::Read)
-        return outcome;
-    if (points.count < 1 || points.X.size() < static_cast<std::size_t>(points.count)) {
-        dialogs.message(vmsg::kNoPoint + chosen, MessageStyle::Error, readmsg::kTitleRefused);
-        return ReadOutcome::Refused;
-    }
-    pointCount = points.count;
-    if (file == 1) {
-        s.Otob = 1;
-        s.Ns = 2;
-    } else {
-        s.Ns = 3;
-    }
-    return ReadOutcome::Read;
+    return *read == ReadOutcome::Read ? acceptRead(s, dialogs, file, chosen) : *read;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+// zagruzka, the reading of a file into the viewer's state.
+
 #include "contourreader.h"
 #include "dialogs.h"
 #include "viewstate.h"

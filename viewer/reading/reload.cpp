@@ -1,3 +1,4 @@
+// perechitat: a file read again, replacing the old only when the read succeeds.
 #include "reload.h"
 
 #include "loader.h"

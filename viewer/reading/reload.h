@@ -1,5 +1,7 @@
 #pragma once
 
+// perechitat, the reading of a changed file again.
+
 #include "contourreader.h"
 #include "dialogs.h"
 #include "viewstate.h"

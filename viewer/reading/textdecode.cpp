@@ -1,3 +1,4 @@
+// File lines as UTF-8 for the text display: UTF-8 or Windows-1251.
 #include "textdecode.h"
 
 #include <cstdint>

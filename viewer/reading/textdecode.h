@@ -1,5 +1,7 @@
 #pragma once
 
+// The display text of a file line in either encoding.
+
 #include <string>
 #include <string_view>
 

@@ -645,7 +645,7 @@ TEST_F(Loading, ReadsFilesBeyond16BitCountsWhole)
 /// Records where the pause points fall; each pause point may act on the state.
 class ScriptedHost : public AnimationHost {
 public:
-    explicit ScriptedHost(ViewState& s, RecordingCanvas& c) : s_(s), c_(c) {}
+    explicit ScriptedHost(RecordingCanvas& c) : c_(c) {}
 
     struct Call {
         bool wait;
@@ -666,7 +666,6 @@ public:
     }
 
 private:
-    ViewState& s_;
     RecordingCanvas& c_;
 };
 
@@ -674,7 +673,7 @@ class Animation : public testing::Test {
 protected:
     ViewState s = startState();
     RecordingCanvas c;
-    ScriptedHost host{s, c};
+    ScriptedHost host{c};
 
     void SetUp() override { s.Peryv = 1; }
 };

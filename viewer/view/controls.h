@@ -1,6 +1,8 @@
 // The view controls: the buttons' steps, their captions, the wheel, the drag and the fit.
 #pragma once
 
+// The viewer's twelve buttons and what they change.
+
 #include "viewstate.h"
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // The picking of a point: the drawn point nearest a right-click and its readout.
 #pragma once
 
+// Finding the drawn point nearest to the pointer and its readout text.
+
 #include "viewstate.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Watching the shown files for changes, renames over them included.
 #include "filewatch.h"
 
 #include <QDir>

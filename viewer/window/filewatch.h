@@ -1,5 +1,7 @@
 #pragma once
 
+// FileWatch: when a shown file should be read again.
+
 #include "reload.h"
 
 #include <QElapsedTimer>

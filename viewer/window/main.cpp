@@ -1,3 +1,4 @@
+// Skettan's entry.
 #include "skettancli.h"
 
 int main(int argc, char** argv) { return runSkettan(argc, argv); }

@@ -1,3 +1,4 @@
+// Skettan's command line: the window with files, or a PNG without one.
 #include "skettancli.h"
 
 #include "controls.h"

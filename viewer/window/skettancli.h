@@ -1,5 +1,7 @@
 #pragma once
 
+// Skettan's command line and its PNG mode.
+
 #include "dialogs.h"
 #include "figures.h"
 

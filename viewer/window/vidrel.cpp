@@ -1,3 +1,4 @@
+// Vidrel, Skettan's window: layout, clicks, keys, the picture and the readout.
 #include "vidrel.h"
 
 #include "animation.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Vidrel, Skettan's window.
+
 #include "canvas.h"
 #include "controls.h"
 #include "dialogs.h"

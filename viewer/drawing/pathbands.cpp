@@ -16,8 +16,16 @@ constexpr std::size_t kChunk = std::size_t(1) << 14;
 /// An entry of a band's list: the segment's end point within its block, and
 /// whether the segment is a rapid move.
 constexpr std::uint32_t kRapidEntry = 0x80000000u;
-constexpr std::uint32_t kPointOf = 0x7FFFFFFFu;
+/// Set on a segment whose every pixel in the band a later segment sets again.
+constexpr std::uint32_t kCoveredEntry = 0x40000000u;
+constexpr std::uint32_t kPointOf = 0x3FFFFFFFu;
 static_assert(kBlock <= kPointOf);
+
+/// Slots of a band's table of the segments met: a power of two.
+constexpr unsigned kSeenBits = 15;
+constexpr std::size_t kSeenSlots = std::size_t(1) << kSeenBits;
+/// An empty slot: no segment inside the image has an end at x = -1.
+constexpr std::uint64_t kNoSegment = ~std::uint64_t(0);
 
 /// A point in pixels: inside the image its pixel; outside, x is kOutside and
 /// y tells where it lies (the flags below).
@@ -32,10 +40,9 @@ enum : std::int16_t {
     kNear = 16,   ///< both coordinates within kNearImage
 };
 
-Pix pixOf(double px, double py, double w, double h)
+/// Where a point outside the image lies (pixOf's rarer case, kept apart).
+[[gnu::noinline]] Pix outsidePixOf(double px, double py, double w, double h)
 {
-    if (px >= 0 && px < w && py >= 0 && py < h)
-        return {static_cast<std::int16_t>(px), static_cast<std::int16_t>(py)};
     auto near = [](double v) { return v <= kNearImage && v >= -kNearImage; };
     int code = near(px) && near(py) ? kNear : 0;
     code |= px < -0.5 ? kLeft : 0;
@@ -45,7 +52,28 @@ Pix pixOf(double px, double py, double w, double h)
     return {kOutside, static_cast<std::int16_t>(code)};
 }
 
+inline Pix pixOf(double px, double py, double w, double h)
+{
+    if (px >= 0 && px < w && py >= 0 && py < h) [[likely]]
+        return {static_cast<std::int16_t>(px), static_cast<std::int16_t>(py)};
+    return outsidePixOf(px, py, w, h);
+}
+
 bool bothInside(Pix a, Pix b) { return a.x != kOutside && b.x != kOutside; }
+
+bool samePixel(Pix a, Pix b) { return a.x == b.x && a.y == b.y; }
+
+/// A segment inside the image by its end pixels, in its direction.
+std::uint64_t segmentKey(Pix a, Pix e)
+{
+    return std::uint64_t(std::uint16_t(a.x)) | std::uint64_t(std::uint16_t(a.y)) << 16
+           | std::uint64_t(std::uint16_t(e.x)) << 32 | std::uint64_t(std::uint16_t(e.y)) << 48;
+}
+
+std::size_t slotOf(std::uint64_t key)
+{
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSeenBits));
+}
 
 /// Both ends half a pixel or more beyond one edge: no pixel set (besideImage).
 bool beside(Pix a, Pix b)
@@ -65,7 +93,12 @@ public:
         , bandOfRow_(static_cast<std::size_t>(image.height))
         , pix_(scratch.pixels)
         , lists_(scratch.chunks)
+        , seen_(scratch.seen)
     {
+        if (seen_.size() < bands_)
+            seen_.resize(bands_);
+        for (std::size_t b = 0; b < bands_; ++b)
+            seen_[b].resize(kSeenSlots);
         for (int y = 0; y < image.height; ++y)
             bandOfRow_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(y / rows);
     }
@@ -94,6 +127,9 @@ public:
             lists[b].clear();
         const std::size_t from = c * kChunk, to = std::min(count_, from + kChunk);
         Pix before = from > 0 ? pixAt(from - 1) : Pix{};
+        // The point before that, for the segment that repeats the last
+        // pixel of the one before it.
+        Pix earlier = from > 1 ? pixAt(from - 2) : Pix{kOutside, 0};
         // A few points at a time: projected and turned into pixel positions
         // in loops of their own, then sorted into the bands.
         constexpr std::size_t kStep = 512;
@@ -108,19 +144,24 @@ public:
             for (std::size_t k = 0; k < n; ++k) {
                 const Pix here = pixOf(px[k], py[k], map_.width, map_.height);
                 pix_[start + k] = here;
-                if (start + k > 0)
+                if (start + k > 0 && !repeatsPixel(start + k, earlier, before, here))
                     listSegment(lists, start + k, before, here);
+                earlier = before;
                 before = here;
             }
         }
     }
 
-    /// Band b's part of every segment listed for it, in the program's order.
+    /// Band b's part of every segment listed for it, in the program's
+    /// order, but for the segments that a later one draws over.
     void drawBand(std::size_t b) const
     {
+        markCovered(b);
         const int rowFrom = static_cast<int>(b) * rows_, rowTo = std::min(rowFrom + rows_, image_.height);
         for (std::size_t c = 0; c < chunks_; ++c)
             for (const std::uint32_t entry : lists_[c].bands[b]) {
+                if (entry & kCoveredEntry)
+                    continue;
                 const std::uint32_t k = entry & kPointOf;
                 const Pix a = pix_[k - 1], e = pix_[k];
                 const std::uint32_t colour = entry & kRapidEntry ? rapid_ : feed_;
@@ -136,6 +177,43 @@ public:
     }
 
 private:
+    /// The segment ending at point k stays in the pixel where the segment
+    /// before it, inside the image and of the same colour, ended: that pixel
+    /// holds its colour already, as nothing is drawn between the two.
+    bool repeatsPixel(std::size_t k, Pix earlier, Pix before, Pix here) const
+    {
+        if (k < 2 || !samePixel(before, here) || !bothInside(earlier, before))
+            return false;
+        const std::size_t i = first_ + k;
+        return (path_.kinds[i] == 1) == (path_.kinds[i - 1] == 1);
+    }
+
+    /// Going back from band b's last segment, marks each segment inside the
+    /// image whose ends a later one of the band repeats in the same
+    /// direction: the later one sets again every pixel it sets in the band,
+    /// so its own colour never stays. A table slot holds one segment, the
+    /// last met of those falling in it; a segment not found is drawn.
+    void markCovered(std::size_t b) const
+    {
+        std::uint64_t* const seen = seen_[b].data();
+        std::fill_n(seen, kSeenSlots, kNoSegment);
+        for (std::size_t c = chunks_; c-- > 0;) {
+            std::vector<std::uint32_t>& list = lists_[c].bands[b];
+            for (std::size_t n = list.size(); n-- > 0;) {
+                const std::uint32_t k = list[n] & kPointOf;
+                const Pix a = pix_[k - 1], e = pix_[k];
+                if (!bothInside(a, e))
+                    continue;
+                const std::uint64_t key = segmentKey(a, e);
+                std::uint64_t& slot = seen[slotOf(key)];
+                if (slot == key)
+                    list[n] |= kCoveredEntry;
+                else
+                    slot = key;
+            }
+        }
+    }
+
     Pix pixAt(std::size_t k) const
     {
         double h, v;
@@ -203,6 +281,7 @@ private:
     std::size_t first_ = 0, count_ = 0, chunks_ = 0;
     std::vector<Pix>& pix_;
     std::vector<PathScratch::ChunkLists>& lists_;
+    std::vector<std::vector<std::uint64_t>>& seen_;
 };
 
 } // namespace

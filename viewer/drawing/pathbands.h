@@ -40,6 +40,9 @@ struct PathScratch {
     };
     std::vector<PathPixel> pixels;
     std::vector<ChunkLists> chunks;
+    /// For each band the segments met so far going back from the last, as
+    /// their end pixels (a table of a fixed size, each one in its slot).
+    std::vector<std::vector<std::uint64_t>> seen;
 };
 
 /// Draws every segment of the path into the image: each band of rows takes

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -315,6 +316,117 @@ TEST(BandedDrawing, TheLaterSegmentKeepsItsColourWhereSegmentsOverlap)
             feed |= fast.pixel(x, y) == qRgb(kColourFile1.r, kColourFile1.g, kColourFile1.b);
         }
     EXPECT_TRUE(rapid && feed);
+}
+
+/// Points drawn from a small pool again and again (the same segments in
+/// both directions, and many more of them than a band remembers), points
+/// repeated or moved by a sliver within their pixel, and now and then one
+/// far off the image, so that a segment from outside ends in a pixel that
+/// the next ones stay in.
+Contour repeatedPoints(int points, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> near(-120, 120), far(-3000, 3000);
+    std::vector<std::array<double, 3>> pool(static_cast<std::size_t>(rng() % 2 ? 40 : 60000));
+    for (auto& p : pool)
+        p = {std::round(near(rng)), std::round(near(rng)) * 0.5, near(rng)};
+    Contour c;
+    for (int i = 0; i < points; ++i) {
+        const std::uint32_t r = rng() % 16;
+        if (i > 0 && r < 4) {
+            // The point again, or a sliver beside it.
+            const double e = r < 2 ? 0 : 1e-9;
+            add(c, c.X[c.count - 1] + e, c.Y[c.count - 1] - e, c.Z[c.count - 1] + 1);
+        } else if (r == 4) {
+            add(c, far(rng), far(rng), far(rng));
+        } else {
+            const auto& p = pool[rng() % pool.size()];
+            add(c, p[0], p[1], p[2]);
+        }
+    }
+    return c;
+}
+
+/// Kinds changing at every point, or at random, or staying for runs.
+std::vector<std::uint8_t> mixedKinds(std::size_t points, std::uint32_t seed, int how)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> kinds = kindRuns(points, seed);
+    for (std::size_t k = 0; k < points && how < 2; ++k)
+        kinds[k] = static_cast<std::uint8_t>(how == 0 ? k % 2 : rng() % 2);
+    return kinds;
+}
+
+TEST(BandedDrawing, RepeatedSegmentsAndPixelsInEitherColourEqualTheSegmentsOneByOne)
+{
+    for (std::uint32_t seed : {21u, 22u})
+        for (int how : {0, 1, 2}) {
+            ViewState s = stateWith(repeatedPoints(20000, seed), repeatedPoints(5000, seed + 50));
+            s.Kind1 = mixedKinds(s.Mas1.X.size(), seed, how);
+            s.Kind2 = mixedKinds(s.Mas2.X.size(), seed + 1, how);
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", kinds " << how);
+            expectSameProgramPictures(s);
+        }
+}
+
+TEST(BandedDrawing, ALineDrawnBackAndForthInTurnsOfColourKeepsTheLastOne)
+{
+    // Between two and three points, over and over, each way in turn and the
+    // kinds in a rhythm of their own: a line drawn back (its pixels may
+    // differ from the line drawn forth) or a later copy in the other colour
+    // decides every pixel, and a pixel stayed in after a segment of the
+    // other colour is set again.
+    for (int corners : {2, 3})
+        for (int rhythm : {2, 3, 5}) {
+            Contour c;
+            const double xs[] = {-100, 97, 13}, ys[] = {-31, 40, 77};
+            for (int k = 0; k < 301; ++k) {
+                add(c, xs[k % corners], ys[k % corners], 0);
+                if (k % 7 == 0)
+                    add(c, xs[k % corners], ys[k % corners], 1);
+            }
+            ViewState s = stateWith(c, Contour());
+            s.Kind1.resize(c.X.size());
+            for (std::size_t k = 0; k < s.Kind1.size(); ++k)
+                s.Kind1[k] = static_cast<std::uint8_t>((k / static_cast<std::size_t>(rhythm)) % 2);
+            const QImage plain = plainPicture(s);
+            for (const BandSettings& b : kBandings)
+                EXPECT_EQ(differingPixels(plain, fastPicture(s, b)), 0)
+                    << corners << " corners, rhythm " << rhythm << ", " << b.threads << " threads, rows " << b.rows;
+        }
+}
+
+TEST(BandedDrawing, APixelStayedInAfterASegmentFromFarOffIsSetAgain)
+{
+    // A segment from far off the image is cut at its edge, and its cut end
+    // may fall in the pixel beside its end point's: the segment that then
+    // stays in that point's pixel still sets it. Each segment comes along a
+    // row of its own from far right (or far below, down a column of its own)
+    // to a sliver before a pixel edge of the initial view.
+    ViewState initial;
+    initial.nachalo(kRisWidth, kRisHeight);
+    const double pixel = 2 * initial.Sir / kRisWidth;
+    for (const double distance : {1e6, 1e8, 1e10})
+        for (const double sliver : {1e-7, 1e-9, 1e-11})
+            for (const bool rows : {true, false}) {
+                std::mt19937 rng(31);
+                std::uniform_int_distribution<int> edge(-200, 200);
+                Contour c;
+                for (int k = -200; k < 200; k += 2) {
+                    const double along = edge(rng) * pixel - sliver * pixel, across = (k + 0.5) * pixel;
+                    const double x = rows ? along : across, y = rows ? across : along;
+                    add(c, rows ? distance : x, rows ? y : -distance, 0);
+                    add(c, x, y, 0);
+                    add(c, x, y, 1);
+                }
+                ViewState s = stateWith(c, Contour());
+                s.Kind1.assign(c.X.size(), 0);
+                const QImage plain = plainPicture(s);
+                for (const BandSettings& b : kBandings)
+                    EXPECT_EQ(differingPixels(plain, fastPicture(s, b)), 0) << distance << " away, sliver " << sliver
+                                                                            << (rows ? ", rows, " : ", columns, ")
+                                                                            << b.threads << " threads, rows " << b.rows;
+            }
 }
 
 TEST(BandedDrawing, BlockAndChunkEdges)

@@ -41,7 +41,7 @@ inline bool roundCoordinate(double v, double& out)
     const double t = v * 1000.0;
     const double n = (t + kShift) - kShift;
     out = n / 1000.0; // +0 for every value that rounds to 0
-    return n >= -2147483648.0 && n <= 2147483647.0;
+    return (n >= -2147483648.0) & (n <= 2147483647.0);
 }
 
 /// Largest deviation of an arc's chords from the true arc before the points

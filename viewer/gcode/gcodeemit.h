@@ -9,6 +9,7 @@
 #include "gcodemodal.h"
 #include "gcodenotes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -132,6 +133,34 @@ struct EmitSink {
     Arcs& arcs;
     FileFigures* figures = nullptr;
     Failure failure;
+    /// The extents of the points put, handed to the figures by finish().
+    bool anyPoint = false;
+    double low[3] = {0, 0, 0};
+    double high[3] = {0, 0, 0};
+
+    /// The extents gathered into the figures (the points carry no signed
+    /// zeros or NaNs, so the smallest and largest are the same in any order).
+    void finish()
+    {
+        if (figures && anyPoint) {
+            figures->addPoint(low[0], low[1], low[2]);
+            figures->addPoint(high[0], high[1], high[2]);
+        }
+        anyPoint = false;
+    }
+    void widen(const double r[3])
+    {
+        if (!anyPoint) {
+            for (int a = 0; a < 3; ++a)
+                low[a] = high[a] = r[a];
+            anyPoint = true;
+            return;
+        }
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], r[a]);
+            high[a] = std::max(high[a], r[a]);
+        }
+    }
 
     bool point(const double p[3], std::uint8_t kind, std::uint32_t line)
     {
@@ -148,7 +177,7 @@ struct EmitSink {
         if (!out.put(r, kind, line))
             return tooMany(line);
         if (figures)
-            figures->addPoint(r[0], r[1], r[2]);
+            widen(r);
         return true;
     }
     bool straight(const double* from, const double* to, MoveKind kind, double feed, std::uint32_t line)

@@ -125,6 +125,7 @@ ReadOutcome readLines(Dialogs& dialogs, const std::string& path, std::string_vie
         if (!block.idle() && !step(st, block, sink))
             break;
     }
+    sink.finish();
     r.failure = sink.failure;
     return finishRead(dialogs, path, r, lines, contour, pointLines, kinds, figures);
 }

@@ -144,6 +144,21 @@ void scanLine(std::string_view s, std::uint32_t number, Block& b, Notes& notes)
     std::size_t i = 0;
     while (i < size) {
         const char c = s[i];
+        if (isLetter(c) && !(i + 1 < size && isLetter(s[i + 1])) && upper(c) != 'O') {
+            // The usual word: a letter and its number.
+            const char letter = upper(c);
+            ++i;
+            double value = 0;
+            if (!readNumber(s, i, value, scratch)) {
+                notes.meet(i < size && (s[i] == '#' || s[i] == '[')
+                               ? (s[i] == '#' ? Unknown::Variables : Unknown::Macros)
+                               : Unknown::Unreadable,
+                           number);
+                continue;
+            }
+            takeWord(letter, value, number, b, notes, g, gCount);
+            continue;
+        }
         if (c == '(') {
             const std::size_t close = s.find(')', i + 1);
             i = close == std::string_view::npos ? size : close + 1;

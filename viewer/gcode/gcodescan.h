@@ -103,19 +103,11 @@ inline std::string codeText(char letter, int tenths)
 
 inline constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-/// Reads a number at position i (spaces and tabs allowed before the sign and
-/// between the digits, a point or a comma as the decimal separator). On
-/// success i is past the number.
-inline bool readNumber(std::string_view s, std::size_t& i, double& value, std::string& scratch)
+/// readNumber from its first digit or separator at j (past the blanks and
+/// the sign), for every form of number.
+[[gnu::noinline]] inline bool readNumberFrom(std::string_view s, std::size_t& i, std::size_t j, bool negative,
+                                             double& value, std::string& scratch)
 {
-    std::size_t j = i;
-    while (j < s.size() && isBlank(s[j]))
-        ++j;
-    bool negative = false;
-    if (j < s.size() && (s[j] == '-' || s[j] == '+')) {
-        negative = s[j] == '-';
-        ++j;
-    }
     const std::size_t first = j;
     std::int64_t mantissa = 0;
     int significant = 0;
@@ -166,6 +158,53 @@ inline bool readNumber(std::string_view s, std::size_t& i, double& value, std::s
     }
     value = negative ? -v : v;
     return true;
+}
+
+/// Reads a number at position i (spaces and tabs allowed before the sign and
+/// between the digits, a point or a comma as the decimal separator). On
+/// success i is past the number.
+inline bool readNumber(std::string_view s, std::size_t& i, double& value, std::string& scratch)
+{
+    std::size_t j = i;
+    while (j < s.size() && isBlank(s[j]))
+        ++j;
+    bool negative = false;
+    if (j < s.size() && (s[j] == '-' || s[j] == '+')) {
+        negative = s[j] == '-';
+        ++j;
+    }
+    // The usual number (at most 15 digits with no blanks between them, one
+    // separator among them) read straight; readNumberFrom reads every other
+    // the same way.
+    {
+        std::size_t k = j;
+        std::uint64_t m = 0;
+        while (k < s.size() && isDigit(s[k]))
+            m = m * 10 + static_cast<unsigned>(s[k++] - '0');
+        std::size_t digits = k - j;
+        std::size_t after = 0;
+        const bool point = k < s.size() && (s[k] == '.' || s[k] == ',');
+        if (point) {
+            const std::size_t from = ++k;
+            while (k < s.size() && isDigit(s[k]))
+                m = m * 10 + static_cast<unsigned>(s[k++] - '0');
+            after = k - from;
+            digits += after;
+        }
+        // Blanks after it end it unless a digit (or a first separator) follows.
+        std::size_t next = k;
+        while (next < s.size() && isBlank(s[next]))
+            ++next;
+        const bool ends = next >= s.size()
+                          || (!isDigit(s[next]) && (point || (s[next] != '.' && s[next] != ',')));
+        if (digits > 0 && digits <= 15 && ends) {
+            i = k;
+            const double v = static_cast<double>(m) / kPow10[after];
+            value = negative ? -v : v;
+            return true;
+        }
+    }
+    return readNumberFrom(s, i, j, negative, value, scratch);
 }
 
 } // namespace gcode::detail

@@ -78,6 +78,10 @@ void forLines(std::string_view bytes, LineSplit split, const Piece& piece, F f)
 /// 1. A piece's lines scanned into blocks.
 void scanPiece(std::string_view bytes, LineSplit split, Piece& piece)
 {
+    // Room for the blocks of usual lines, so that they are seldom moved.
+    const std::size_t bytesHere = piece.end > piece.begin ? std::min(piece.end, bytes.size()) - std::min(piece.begin, bytes.size()) : 0;
+    piece.blocks.reserve(bytesHere / 16);
+    piece.values.reserve(bytesHere / 8);
     Block block;
     forLines(bytes, split, piece, [&](std::size_t, std::string_view line) {
         const auto number = static_cast<std::uint32_t>(piece.lines++);
@@ -89,9 +93,8 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece)
         if (block.idle())
             return;
         piece.blocks.push_back(block);
-        for (int w = 0; w < kWordCount; ++w)
-            if (block.has(static_cast<Word>(w)))
-                piece.values.push_back(block.value[w]);
+        for (std::uint32_t words = block.words; words != 0; words &= words - 1)
+            piece.values.push_back(block.value[std::countr_zero(words)]);
     });
 }
 
@@ -303,6 +306,7 @@ void putPiece(Piece& piece, ReadResult& r, bool check, bool withFigures)
     EmitSink<ArrayPoints, FreshArcs> sink{out, arcs, withFigures ? &piece.figures : nullptr, Failure()};
     ModalState st = piece.start;
     stepPiece(piece, st, piece.firstLine, sink, true);
+    sink.finish();
     piece.failure = sink.failure;
 }
 

@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef __linux__
 #include <sys/mman.h>
 #include <unistd.h>
@@ -63,6 +68,14 @@ void prefault(unsigned threads, const std::vector<std::pair<char*, std::size_t>>
 #else
     (void)threads;
     (void)areas;
+#endif
+}
+
+void mapLargeBlocksApart()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 256 << 10); });
 #endif
 }
 

@@ -8,6 +8,7 @@
 #include "gcode.h"
 #include "viewermessages.h"
 #include "kdob.h"
+#include "largepages.h"
 #include "linesplit.h"
 #include "parallel.h"
 #include "prorisovka.h"
@@ -261,6 +262,9 @@ ReadOutcome zagruzka(ViewState& s, Dialogs& dialogs, int file, const std::string
     if (chosen.empty())
         return ReadOutcome::Cancelled;
     ++s.Chteniya; // whatever the outcome, the file's arrays may change
+    // A program of millions of points frees large buffers of its read before
+    // it draws: their memory must go back to the system, not stay in a heap.
+    largepages::mapLargeBlocksApart();
     try {
         return readInto(s, dialogs, file, chosen);
     } catch (const std::bad_alloc&) {

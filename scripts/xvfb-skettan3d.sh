@@ -40,43 +40,7 @@ if [ -n "$missing" ]; then
 fi
 
 display=:$(( $$ % 200 + 300 ))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids=$!
-cleanup() { for p in $pids; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT INT TERM
-export DISPLAY="$display"
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-if [ -n "$wm" ]; then
-    openbox >/dev/null 2>&1 &
-    pids="$! $pids"
-    sleep 0.5
-fi
-
-"$build/generator/korvel" --outer "$root/examples/outer.txt" --inner "$root/examples/inner.txt" \
-    --program "$out/program.txt" >/dev/null 2>&1
-
-"$build/viewer/skettan" "$root/examples/outer.txt" "$out/program.txt" >/dev/null 2>&1 &
-pids="$! $pids"
-
-win=
-for _ in $(seq 100); do
-    win=$(xdotool search --name "Рисование непрерывного контура из файла" 2>/dev/null | head -n 1) && [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || { echo "no window" >&2; exit 1; }
-sleep 0.5
-# The information boxes on empty lines, where the files have them.
-for _ in 1 2; do
-    box=$(xdotool search --name "Информация для пользователя." 2>/dev/null | head -n 1 || true)
-    [ -n "$box" ] || break
-    xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
-    sleep 0.4
-done
-xdotool windowactivate "$win" 2>/dev/null || true
-sleep 0.3
-
-eval "$(xwininfo -id "$win" | sed -n 's/^ *Absolute upper-left \([XY]\): *\([0-9-]*\)/\1=\2/p' | tr '\n' ' ')"
-wx=$X wy=$Y
+. "$root/scripts/xvfb-skettan-start.sh"
 shot() { sleep 0.4; import -window root -crop "752x485+$wx+$wy" +repage "$out/$1.png"; }
 # A drag with button b from (x1, y1) to (x2, y2), window coordinates, in ten steps.
 drag() {

@@ -4,11 +4,13 @@
 // the file, and a refused program leaves everything as it was. The threaded
 // read (on one thread and on three, cut into pieces of a size taken from the
 // input, and as the viewer cuts it) gives exactly what the one-thread read
-// gives: lines, index, points bit for bit, figures and messages.
+// gives: lines, index, points bit for bit, figures and messages. Every line
+// the quick scan takes scans the long way to the same block, noting nothing.
 #include "fuzzsupport.h"
 
 #include "figures.h"
 #include "gcode.h"
+#include "gcodescan.h"
 #include "viewermessages.h"
 
 #include <algorithm>
@@ -75,6 +77,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view bytes = fuzzBytes(data, size);
     (void)gcode::isGcodeText(bytes);
+
+    for (std::size_t from = 0; from < bytes.size();) {
+        std::size_t end = bytes.find('\n', from);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        const std::string_view line = bytes.substr(from, end - from);
+        gcode::detail::Block quick, full;
+        gcode::detail::Notes quickNotes, fullNotes;
+        if (gcode::detail::scanUsualLine(line, 1, quick, quickNotes)) {
+            gcode::detail::scanLineFully(line, 1, full, fullNotes);
+            FUZZ_CHECK(gcode::detail::sameBlock(quick, full) && fullNotes.empty() && quickNotes.empty());
+        }
+        from = end + 1;
+    }
 
     const ContourReadOptions options = fuzzOptions();
     Read ref;

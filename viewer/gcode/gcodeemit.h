@@ -10,6 +10,7 @@
 #include "gcodenotes.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cstdint>
 #include <vector>
 
@@ -193,9 +194,17 @@ struct EmitSink {
         const ArcGeometry& g = arcs.shape(w, to, line);
         if (g.shape == ArcShape::TooManyPoints)
             return tooMany(line);
-        if (g.shape == ArcShape::Points
-            && !putArcPoints(g, w.s, to, w.plane, [&](const double p[3]) { return point(p, 0, line); }))
-            return false;
+        if (g.shape == ArcShape::Points) {
+            bool put;
+            if constexpr (std::is_same_v<Points, ArrayPoints>)
+                put = out.x != nullptr ? arcIntoArrays(g, w.s, to, w.plane, line)
+                                       : putArcPoints(g, w.s, to, w.plane,
+                                                      [&](const double p[3]) { return point(p, 0, line); });
+            else
+                put = putArcPoints(g, w.s, to, w.plane, [&](const double p[3]) { return point(p, 0, line); });
+            if (!put)
+                return false;
+        }
         if (!point(to, 0, line))
             return false;
         if (figures)
@@ -207,6 +216,83 @@ struct EmitSink {
     {
         failure = Failure{Failure::TooManyPoints, 0, line};
         return false;
+    }
+
+private:
+    /// The points of an arc straight into the arrays, as point() puts them
+    /// one by one (putArcPoints' operations in its order, the same rounding),
+    /// with the extents kept at hand meanwhile.
+    bool arcIntoArrays(const ArcGeometry& g, const double s[3], const double target[3], int plane,
+                       std::uint32_t line)
+    {
+        int a, b, n;
+        planeAxes(plane, a, b, n);
+        // The axes known to the compiler: the coordinates stay in registers.
+        if (a == 0)
+            return arcIntoArrays<0, 1, 2>(g, s, target, line);
+        if (a == 2)
+            return arcIntoArrays<2, 0, 1>(g, s, target, line);
+        return arcIntoArrays<1, 2, 0>(g, s, target, line);
+    }
+    template <int a, int b, int n>
+    bool arcIntoArrays(const ArcGeometry& g, const double s[3], const double target[3], std::uint32_t line)
+    {
+        const std::int64_t count = g.count;
+        const double centreA = g.centreA, centreB = g.centreB, r1 = g.r1, r2 = g.r2;
+        const double cd = g.cd, sd = g.sd;
+        double ua = (s[a] - centreA) / r1, ub = (s[b] - centreB) / r1;
+        const double sn = s[n], en = target[n];
+        const double perPart = 1.0 / static_cast<double>(count);
+        std::uint64_t at = out.at;
+        // The extents in registers: the first point's where there is none yet.
+        double lx = low[0], ly = low[1], lz = low[2], hx = high[0], hy = high[1], hz = high[2];
+        bool any = anyPoint;
+        bool ok = true;
+        double p[3];
+        for (std::int64_t k = 1; k < count; ++k) {
+            const double ra = ua * cd - ub * sd;
+            const double rb = ua * sd + ub * cd;
+            ua = ra;
+            ub = rb;
+            const double t = static_cast<double>(k) * perPart;
+            const double rk = r1 + (r2 - r1) * t;
+            p[a] = centreA + rk * ua;
+            p[b] = centreB + rk * ub;
+            p[n] = sn + (en - sn) * t;
+            double x, y, z;
+            const bool okX = roundCoordinate(p[0], x);
+            const bool okY = roundCoordinate(p[1], y);
+            const bool okZ = roundCoordinate(p[2], z);
+            if (!(okX & okY & okZ)) {
+                ok = false;
+                break;
+            }
+            out.x[at] = x;
+            out.y[at] = y;
+            out.z[at] = z;
+            out.lines[at] = line;
+            out.kinds[at] = 0;
+            ++at;
+            if (!any) {
+                lx = hx = x;
+                ly = hy = y;
+                lz = hz = z;
+                any = true;
+            }
+            lx = std::min(lx, x);
+            ly = std::min(ly, y);
+            lz = std::min(lz, z);
+            hx = std::max(hx, x);
+            hy = std::max(hy, y);
+            hz = std::max(hz, z);
+        }
+        out.at = at;
+        if (figures && any) {
+            low[0] = lx, low[1] = ly, low[2] = lz;
+            high[0] = hx, high[1] = hy, high[2] = hz;
+            anyPoint = true;
+        }
+        return ok || point(p, 0, line); // fails there as point() fails
     }
 };
 

@@ -41,6 +41,13 @@ struct Notes {
     std::vector<int> codes;
 
     void meet(Unknown u, std::uint64_t line) { tally[static_cast<int>(u)].meet(line); }
+    bool empty() const
+    {
+        for (const Tally& t : tally)
+            if (t.lines != 0)
+                return false;
+        return codes.empty();
+    }
     void meetCode(int code, std::uint64_t line);
 
     /// Adds the notes of a later part whose line numbers count from lineBase.

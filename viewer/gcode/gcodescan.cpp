@@ -2,6 +2,8 @@
 
 #include "gcodescan.h"
 
+#include <cstring>
+
 namespace gcode::detail {
 
 namespace {
@@ -130,9 +132,120 @@ void checkOffsets(std::uint32_t number, Block& b, Notes& notes)
     notes.meetCode(tenths(10), number);
 }
 
+/// The G codes of a line into the block when none of them is noted (false
+/// otherwise, the block then partly set).
+bool takeQuietG(const int* g, int gCount, std::uint32_t number, Block& b, Notes& notes)
+{
+    for (int k = 0; k < gCount; ++k) {
+        if (g[k] < 0)
+            return false;
+        const Code c = gCode(g[k]);
+        if (c.group >= Group::Compensation
+            || (c.group == Group::NonModal && c.value == static_cast<int>(NonModal::SetOffsets)))
+            return false;
+    }
+    for (int k = 0; k < gCount; ++k)
+        takeG(g[k], number, b, notes);
+    return true;
+}
+
 } // namespace
 
+bool scanUsualLine(std::string_view line, std::uint32_t number, Block& b, Notes& notes)
+{
+    static constexpr Word kByLetter[26] = {
+        kWordCount, kWordCount, kWordCount, kWordCount, kWordCount, WF, kWordCount, kWordCount, WI, WJ, WK, WL,
+        kWordCount, kWordCount, kWordCount, WP, kWordCount, WR, kWordCount, kWordCount, kWordCount, kWordCount,
+        kWordCount, WX, WY, WZ,
+    };
+    static_cast<BlockHead&>(b) = BlockHead();
+    b.line = number;
+    int g[16];
+    int gCount = 0;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end) {
+        const char c = *p;
+        const unsigned letterIndex = static_cast<unsigned>((c | 0x20) - 'a');
+        if (letterIndex >= 26) {
+            if (c == '(') {
+                const void* close = std::memchr(p + 1, ')', static_cast<std::size_t>(end - p - 1));
+                p = close ? static_cast<const char*>(close) + 1 : end;
+                continue;
+            }
+            if (c == ';')
+                break;
+            if (c == '#' || c == '[')
+                return false;
+            ++p; // spaces, %, a block-delete slash, stray digits
+            continue;
+        }
+        // A letter: a keyword or an O word go the long way.
+        const char letter = static_cast<char>('A' + letterIndex);
+        ++p;
+        if (letter == 'O' || (p < end && static_cast<unsigned>((*p | 0x20) - 'a') < 26))
+            return false;
+        // Its number as readNumber reads the usual one, written tight.
+        bool negative = false;
+        if (p < end && (*p == '-' || *p == '+')) {
+            negative = *p == '-';
+            ++p;
+        }
+        std::uint64_t m = 0;
+        const char* digitsFrom = p;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10)
+            m = m * 10 + static_cast<unsigned>(*p++ - '0');
+        std::size_t digits = static_cast<std::size_t>(p - digitsFrom);
+        std::size_t after = 0;
+        const bool point = p < end && (*p == '.' || *p == ',');
+        if (point) {
+            const char* from = ++p;
+            while (p < end && static_cast<unsigned>(*p - '0') < 10)
+                m = m * 10 + static_cast<unsigned>(*p++ - '0');
+            after = static_cast<std::size_t>(p - from);
+            digits += after;
+        }
+        if (digits == 0 || digits > 15)
+            return false;
+        // What follows, past blanks, must end the number as readNumber sees it.
+        const char* next = p;
+        while (next < end && isBlank(*next))
+            ++next;
+        if (next < end && (isDigit(*next) || (!point && (*next == '.' || *next == ','))))
+            return false;
+        const double v = static_cast<double>(m) / kPow10[after];
+        const double value = negative ? -v : v;
+        const Word w = kByLetter[letterIndex];
+        if (w != kWordCount) {
+            b.words |= bit(w);
+            b.value[w] = value;
+            continue;
+        }
+        switch (letter) {
+        case 'G':
+            if (gCount < 16)
+                g[gCount++] = codeTenths(value);
+            break;
+        case 'M':
+            if (isSubprogramM(codeTenths(value)))
+                return false;
+            break;
+        case 'A': case 'B': case 'C': case 'U': case 'V': case 'W':
+            return false;
+        default:
+            break; // N, S, T, H, D, Q, E
+        }
+    }
+    return takeQuietG(g, gCount, number, b, notes);
+}
+
 void scanLine(std::string_view s, std::uint32_t number, Block& b, Notes& notes)
+{
+    if (!scanUsualLine(s, number, b, notes))
+        scanLineFully(s, number, b, notes);
+}
+
+void scanLineFully(std::string_view s, std::uint32_t number, Block& b, Notes& notes)
 {
     static_cast<BlockHead&>(b) = BlockHead();
     b.line = number;
@@ -214,6 +327,19 @@ void scanLine(std::string_view s, std::uint32_t number, Block& b, Notes& notes)
         takeG(g[k], number, b, notes);
     if (b.nonModal == NonModal::SetOffsets)
         checkOffsets(number, b, notes);
+}
+
+bool sameBlock(const Block& a, const Block& b)
+{
+    if (a.line != b.line || a.words != b.words || a.motion != b.motion || a.plane != b.plane || a.units != b.units
+        || a.distance != b.distance || a.arcDistance != b.arcDistance || a.returnMode != b.returnMode
+        || a.diameter != b.diameter || a.workSystem != b.workSystem || a.nonModal != b.nonModal
+        || a.other != b.other)
+        return false;
+    for (int w = 0; w < kWordCount; ++w)
+        if (a.has(static_cast<Word>(w)) && std::memcmp(&a.value[w], &b.value[w], sizeof(double)) != 0)
+            return false;
+    return true;
 }
 
 bool startsWithCode(std::string_view line)

@@ -72,6 +72,18 @@ inline int workSystemOfP(const Block& b) { return workSystemOfP(b, b.value); }
 /// (O word) or a dwell gives an idle block.
 void scanLine(std::string_view line, std::uint32_t number, Block& block, Notes& notes);
 
+/// scanLine the long way, for every line.
+void scanLineFully(std::string_view line, std::uint32_t number, Block& block, Notes& notes);
+
+/// scanLine for the usual line, quickly: true when it read the line as
+/// scanLine does; false, the block partly set, for a line with anything the
+/// closing note names or a word not of the usual form, which scanLine then
+/// reads the long way.
+bool scanUsualLine(std::string_view line, std::uint32_t number, Block& block, Notes& notes);
+
+/// The same head and, bit for bit, the same values of the words given.
+bool sameBlock(const Block& a, const Block& b);
+
 /// True when the line (leading spaces and tabs allowed) begins, after an
 /// optional N word, with a G or M word.
 bool startsWithCode(std::string_view line);
@@ -85,9 +97,11 @@ inline char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 
 inline int codeTenths(double v)
 {
     const double t = v * 10;
-    if (!(t >= 0 && t < 100000) || t != std::floor(t))
+    if (!(t >= 0 && t < 100000))
         return -1;
-    return static_cast<int>(t);
+    // In this range the whole part is the integer conversion's.
+    const int whole = static_cast<int>(t);
+    return t == whole ? whole : -1;
 }
 
 inline std::string codeText(char letter, int tenths)

@@ -6,9 +6,9 @@
 //     are scanned (scanning pieces itself while it waits), noting only the
 //     state and the first line each piece starts with;
 //  3. each piece is stepped again from its start state, side by side,
-//     counting its points (its arcs worked out, not kept), its blocks then
-//     held in rooms of their size, and its entries of the index of the
-//     lines noted;
+//     counting its points (its arcs worked out, not kept), and its entries
+//     of the index of the lines noted (the blocks' spare room, never
+//     written, takes no memory);
 //  4. the bytes and the memory freed meanwhile are given back, the arrays
 //     are made, and each piece is stepped a third time, side by side,
 //     working out its arcs again and putting its points into their places
@@ -126,14 +126,6 @@ void indexPiece(std::string_view bytes, LineSplit split, Piece& piece)
     });
 }
 
-/// 3. A piece's blocks and values moved into rooms of their size: the spare
-/// room of their growing goes before the arrays are made.
-void fitPiece(Piece& piece)
-{
-    piece.blocks.shrink_to_fit();
-    piece.values.shrink_to_fit();
-}
-
 /// The pieces of the bytes, cut at line starts.
 std::vector<Piece> cutPieces(std::string_view bytes, LineSplit split, std::size_t count)
 {
@@ -245,7 +237,6 @@ private:
                 indexPiece(bytes_, split_, piece);
                 // The blocks move: once the follower is past them.
                 waitFor(k, 3);
-                fitPiece(piece);
             } catch (const std::bad_alloc&) {
                 piece.failed = true;
             }

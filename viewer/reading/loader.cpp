@@ -78,6 +78,7 @@ bool readInThreads(const std::string& path, std::unique_ptr<char[]>& data, std::
     if (ok) {
         try {
             data.reset(new char[size]);
+            largepages::prefer(data.get(), size);
         } catch (const std::bad_alloc&) {
             ok = false;
         }

@@ -7,6 +7,7 @@
 #include "testfiles.h"
 #include "figures.h"
 #include "gcode.h"
+#include "gcodescan.h"
 #include "loader.h"
 #include "prorisovka.h"
 #include "viewermessages.h"
@@ -393,3 +394,70 @@ TEST(GcodeThreaded, ViewerReadsProgramFilesAsTheOneThreadReadReadsTheirBytes)
 }
 
 } // namespace
+
+// The quick scan of the usual line against the scan of every line: where it
+// takes a line, the same block and nothing noted; the usual lines it takes.
+TEST(GcodeScan, UsualLinesScanQuicklyAsTheLongWay)
+{
+    struct Case {
+        const char* line;
+        bool usual;
+    };
+    const Case cases[] = {
+        {"G1 X10.5 Y-2 Z+.25 F300", true},
+        {"N12 G0 X10.000 Y20.000", true},
+        {"G3 X45.000 Y25.000 R5.", true},
+        {"g2 x1,5 y2 i-1 j0 (arc) ; rest", true},
+        {"G90.1 G91 G17 G21 G54 G98 G7 G8", true},
+        {"G80 G81 X1 Y2 Z-3 R1 L2", true},
+        {"G01X1Y2", true},
+        {"M3 S1000 T1 M6 H1 D1 Q2 E5", true},
+        {"/G1 X1 % (comment without end", true},
+        {"G1\tX1\t(tab)", true},
+        {"G0 G80 X1", true},
+        {"G4 P2", true},
+        {"G92 X0 Y0", true},
+        {"G28 G30 G53 G92.1 G92.2 G92.3", true},
+        {"X1. Y.5 Z-0.", true},
+        {"X123456789012345", true},
+        {"G1.5 X1", false},       // not a G code: noted
+        {"G41 X1", false},        // compensation: noted
+        {"G68 X1 R30", false},    // rotation: noted
+        {"G65 P100", false},      // macro call: noted
+        {"G10 L2 P1 X5", false},  // offsets checked the long way
+        {"G12 X1", false},        // a code not understood
+        {"M98 P100", false},      // subprogram
+        {"A10 X1", false},        // another axis
+        {"X 10", false},          // a blank before the number
+        {"X1 0", false},          // digits after a blank
+        {"X1 .5", false},         // a separator after a blank
+        {"X1.2.3", true},         // the second point ends the number
+        {"X1234567890123456", false}, // more than 15 digits
+        {"X-", false},
+        {"X#1", false},
+        {"X[1+2]", false},
+        {"IF [#1 GT 2]", false},
+        {"O100 (program)", false},
+        {"o<sub> call", false},
+        {"X1E5", true},
+        {"G1 X1 G2 G3 G0 G1 G2 G3 G0 G1 G2 G3 G0 G1 G2 G3 G0 G1 G2", true}, // more than 16 G words
+    };
+    for (const Case& c : cases) {
+        const std::string_view text = c.line;
+        gcode::detail::Block quick, full;
+        gcode::detail::Notes quickNotes, fullNotes;
+        const bool taken = gcode::detail::scanUsualLine(text, 42, quick, quickNotes);
+        EXPECT_EQ(taken, c.usual) << c.line;
+        gcode::detail::scanLineFully(text, 42, full, fullNotes);
+        if (taken) {
+            EXPECT_TRUE(gcode::detail::sameBlock(quick, full)) << c.line;
+            EXPECT_TRUE(fullNotes.empty()) << c.line;
+        }
+        EXPECT_TRUE(quickNotes.empty()) << c.line;
+        gcode::detail::Block either;
+        gcode::detail::Notes eitherNotes;
+        gcode::detail::scanLine(text, 42, either, eitherNotes);
+        EXPECT_TRUE(gcode::detail::sameBlock(either, full)) << c.line;
+        EXPECT_EQ(eitherNotes.text(), fullNotes.text()) << c.line;
+    }
+}

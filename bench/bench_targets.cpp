@@ -33,9 +33,9 @@ namespace {
 
 constexpr int kLines = 1000000;
 /// Repetitions of each timed step; the median is taken.
-constexpr int kReadRuns = 5;
+constexpr int kReadRuns = 9;
 constexpr int kDrawRuns = 15;
-constexpr int kWholeRuns = 3;
+constexpr int kWholeRuns = 5;
 
 double secondsOf(const std::function<void()>& step)
 {
@@ -189,11 +189,19 @@ std::optional<Figures> measure(const Files& f, const std::string& skettan, bool&
 {
     Figures fig;
     ViewState s;
-    fig.readPlain = medianSeconds(kReadRuns, [&] { readFile(s, f.plain); });
-    fig.readGcode = medianSeconds(kReadRuns, [&] { readFile(s, f.gcode); });
+    // The two reads in turns, so that both meet the machine as it is then;
+    // the ratio is the median of the ratios of the turns.
+    std::vector<double> plainTimes, gcodeTimes, ratios;
+    for (int k = 0; k < kReadRuns; ++k) {
+        plainTimes.push_back(secondsOf([&] { readFile(s, f.plain); }));
+        gcodeTimes.push_back(secondsOf([&] { readFile(s, f.gcode); }));
+        ratios.push_back(gcodeTimes.back() / plainTimes.back());
+    }
+    fig.readPlain = median(plainTimes);
+    fig.readGcode = median(gcodeTimes);
+    fig.readRatio = median(ratios);
     if (!readFile(s, f.gcode))
         return std::nullopt;
-    fig.readRatio = fig.readGcode / fig.readPlain;
     points = s.KolSt1;
 
     fitToContours(s);
@@ -210,20 +218,20 @@ std::optional<Figures> measure(const Files& f, const std::string& skettan, bool&
     s = ViewState();
 
     auto whole = [&](const std::string& file) {
-        std::vector<double> t;
-        for (int k = 0; k < kWholeRuns; ++k) {
-            const ChildRun r = runChild({skettan, "--png", f.png, "--fit", file});
-            if (!r.ok)
-                return -1.0;
-            t.push_back(r.seconds);
-        }
-        return median(t);
+        const ChildRun r = runChild({skettan, "--png", f.png, "--fit", file});
+        return r.ok ? r.seconds : -1.0;
     };
-    fig.wholePlain = whole(f.plain);
-    fig.wholeGcode = whole(f.gcode);
-    if (fig.wholePlain <= 0 || fig.wholeGcode <= 0)
-        return std::nullopt;
-    fig.wholeRatio = fig.wholeGcode / fig.wholePlain;
+    std::vector<double> wholePlain, wholeGcode, wholeRatios;
+    for (int k = 0; k < kWholeRuns; ++k) {
+        wholePlain.push_back(whole(f.plain));
+        wholeGcode.push_back(whole(f.gcode));
+        if (wholePlain.back() <= 0 || wholeGcode.back() <= 0)
+            return std::nullopt;
+        wholeRatios.push_back(wholeGcode.back() / wholePlain.back());
+    }
+    fig.wholePlain = median(wholePlain);
+    fig.wholeGcode = median(wholeGcode);
+    fig.wholeRatio = median(wholeRatios);
     return fig;
 }
 

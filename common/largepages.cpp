@@ -36,7 +36,7 @@ std::uintptr_t pageSize()
 void prefer(const void* data, std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes < (std::size_t(8) << 20))
+    if (bytes < (std::size_t(4) << 20))
         return;
     const std::uintptr_t page = pageSize();
     const auto first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;

@@ -10,7 +10,7 @@ namespace largepages {
 
 /// Asks the system to back the whole pages of [data, data + bytes) with large
 /// pages where it offers them on request (a hint: nothing changes on failure).
-/// Areas below 8 MiB are left as they are.
+/// Areas below 4 MiB are left as they are.
 void prefer(const void* data, std::size_t bytes);
 
 /// Makes the pages of the areas present (written), in pieces across up to

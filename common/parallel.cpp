@@ -63,6 +63,9 @@ unsigned cgroupQuota()
 
 unsigned computeUsableCpus()
 {
+    // The quota is read once; the mask at each call, as the process (or a
+    // benchmark pinning itself) may change it.
+    static const unsigned quota = cgroupQuota();
     unsigned n = 0;
 #ifdef __linux__
     cpu_set_t set;
@@ -72,8 +75,8 @@ unsigned computeUsableCpus()
 #endif
     if (n == 0)
         n = std::thread::hardware_concurrency();
-    if (const unsigned q = cgroupQuota(); q && q < n)
-        n = q;
+    if (quota && quota < n)
+        n = quota;
     return std::max(1u, n);
 }
 
@@ -81,8 +84,7 @@ unsigned computeUsableCpus()
 
 unsigned usableCpus()
 {
-    static const unsigned n = computeUsableCpus();
-    return n;
+    return computeUsableCpus();
 }
 
 } // namespace par

@@ -13,6 +13,7 @@ namespace par {
 
 /// CPUs this process may run on: its affinity mask (taskset), further
 /// bounded by a cgroup CPU quota where one is set (containers); at least 1.
+/// The mask is taken at each call, the quota at the first.
 unsigned usableCpus();
 
 /// Threads for a piece of work: requested when not 0, otherwise usableCpus().

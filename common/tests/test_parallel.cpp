@@ -90,6 +90,16 @@ TEST(UsableCpusTest, HonoursTheAffinityMaskOfTheProcess)
     EXPECT_LE(par::usableCpus(), static_cast<unsigned>(CPU_COUNT(&set)));
     EXPECT_EQ(par::threadsFor(0), par::usableCpus());
     EXPECT_EQ(par::threadsFor(3), 3u);
+
+    // A process that pins itself later is counted as it is then.
+    const unsigned before = par::usableCpus();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(par::usableCpus(), 1u);
+    ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+    EXPECT_EQ(par::usableCpus(), before);
 }
 
 TEST(LargePagesTest, PrefaultKeepsTheContentsAndLeavesPagesWritable)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -134,6 +135,7 @@ public:
         // in loops of their own, then sorted into the bands.
         constexpr std::size_t kStep = 512;
         double px[kStep], py[kStep];
+        BandRun run(lists);
         for (std::size_t start = from; start < to; start += kStep) {
             const std::size_t n = std::min(kStep, to - start), i = first_ + start;
             path_.project(path_.x + i, path_.y + i, path_.z + i, n, px, py);
@@ -145,11 +147,12 @@ public:
                 const Pix here = pixOf(px[k], py[k], map_.width, map_.height);
                 pix_[start + k] = here;
                 if (start + k > 0 && !repeatsPixel(start + k, earlier, before, here))
-                    listSegment(lists, start + k, before, here);
+                    listSegment(run, start + k, before, here);
                 earlier = before;
                 before = here;
             }
         }
+        run.flush();
     }
 
     /// Band b's part of every segment listed for it, in the program's
@@ -222,7 +225,41 @@ private:
         return pixOf(map_.x(h), map_.y(v), map_.width, map_.height);
     }
 
-    void listSegment(std::vector<std::uint32_t>* lists, std::size_t k, Pix a, Pix b) const
+    /// The entries of the segments that follow each other in one band, held
+    /// at hand and added to its list at once: the path mostly stays in a
+    /// band for many segments. Each list keeps the program's order.
+    struct BandRun {
+        explicit BandRun(std::vector<std::uint32_t>* bandLists) : lists(bandLists) {}
+
+        std::vector<std::uint32_t>* lists;
+        std::uint32_t band = 0;
+        unsigned size = 0;
+        std::uint32_t entries[256];
+
+        void add(std::uint32_t b, std::uint32_t entry)
+        {
+            if (b != band || size == std::size(entries)) {
+                flush();
+                band = b;
+            }
+            entries[size++] = entry;
+        }
+        /// To every band from first to last, after the entries held.
+        void addToBands(std::uint32_t first, std::uint32_t last, std::uint32_t entry)
+        {
+            flush();
+            for (std::uint32_t b = first; b <= last; ++b)
+                lists[b].push_back(entry);
+        }
+        void flush()
+        {
+            if (size > 0)
+                lists[band].insert(lists[band].end(), entries, entries + size);
+            size = 0;
+        }
+    };
+
+    void listSegment(BandRun& run, std::size_t k, Pix a, Pix b) const
     {
         int top = 0, bottom = 0;
         if (bothInside(a, b)) {
@@ -240,9 +277,12 @@ private:
                 return;
         }
         const std::uint32_t entry = static_cast<std::uint32_t>(k) | (path_.kinds[first_ + k] == 1 ? kRapidEntry : 0);
+        const std::uint32_t first = bandOfRow_[static_cast<std::size_t>(top)];
         const std::uint32_t last = bandOfRow_[static_cast<std::size_t>(bottom)];
-        for (std::uint32_t band = bandOfRow_[static_cast<std::size_t>(top)]; band <= last; ++band)
-            lists[band].push_back(entry);
+        if (first == last)
+            run.add(first, entry);
+        else
+            run.addToBands(first, last, entry);
     }
 
     /// The ends of the segment ending at point k in pixels, cut at the

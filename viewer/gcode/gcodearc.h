@@ -65,7 +65,9 @@ inline double straightLength(const double s[3], const double e[3])
     return std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
 }
 
-/// An arc's geometry from its start and end.
+/// An arc's geometry from its start and end; only its shape, whether it is
+/// bad and its count of parts when points is false (to count the points).
+template <bool points = true>
 inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
 {
     ArcGeometry g{};
@@ -116,7 +118,8 @@ inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
     g.bad = !good;
     g.shape = ArcShape::Straight;
     g.count = 1;
-    g.length = straightLength(w.s, target);
+    if constexpr (points)
+        g.length = straightLength(w.s, target);
     // A circle of no size: the tool does not move in the plane.
     if (!good || !(r1 > 0))
         return g;
@@ -152,9 +155,11 @@ inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
         return g;
     }
     const auto count = static_cast<std::int64_t>(parts);
-    const double delta = sweep / static_cast<double>(count);
     g.shape = ArcShape::Points;
     g.count = count;
+    if constexpr (!points)
+        return g;
+    const double delta = sweep / static_cast<double>(count);
     g.centreA = centreA;
     g.centreB = centreB;
     g.r1 = r1;

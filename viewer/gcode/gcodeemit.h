@@ -50,7 +50,7 @@ struct CountSink {
     }
     bool arc(const ArcWords& w, const double* to, double, std::uint32_t line)
     {
-        const ArcGeometry g = shapeArc(w, to);
+        const ArcGeometry g = shapeArc<false>(w, to);
         if (g.bad)
             notes.meet(Unknown::BadArcs, line);
         tooManyPoints = tooManyPoints || g.shape == ArcShape::TooManyPoints;

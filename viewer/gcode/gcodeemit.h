@@ -237,18 +237,42 @@ private:
     template <int a, int b, int n>
     bool arcIntoArrays(const ArcGeometry& g, const double s[3], const double target[3], std::uint32_t line)
     {
+        const std::uint64_t from = out.at;
+        // An arc that does not climb has one coordinate along the normal,
+        // sn + 0 at every point: rounded once.
+        const bool ok = target[n] - s[n] == 0 ? arcPoints<a, b, n, true>(g, s, target, line)
+                                                : arcPoints<a, b, n, false>(g, s, target, line);
+        widenOver(from, out.at);
+        return ok;
+    }
+
+    /// The points, rounded as point() rounds them, the plane's two
+    /// coordinates side by side; at the first point out of range, point()
+    /// gives the failure.
+    template <int a, int b, int n, bool flat>
+    bool arcPoints(const ArcGeometry& g, const double s[3], const double target[3], std::uint32_t line)
+    {
+        typedef double Pair __attribute__((vector_size(16)));
+        typedef std::int64_t Mask __attribute__((vector_size(16)));
+        constexpr double kShift = 6755399441055744.0;
+        const Pair shift = {kShift, kShift}, thousand = {1000.0, 1000.0};
+        const Pair lowest = {-2147483648.0, -2147483648.0}, highest = {2147483647.0, 2147483647.0};
         const std::int64_t count = g.count;
         const double centreA = g.centreA, centreB = g.centreB, r1 = g.r1, r2 = g.r2;
         const double cd = g.cd, sd = g.sd;
         double ua = (s[a] - centreA) / r1, ub = (s[b] - centreB) / r1;
-        const double sn = s[n], en = target[n];
+        const double sn = s[n], climb = target[n] - s[n];
         const double perPart = 1.0 / static_cast<double>(count);
+        double flatN = 0;
+        const bool flatOk = flat && roundCoordinate(sn + climb * perPart, flatN);
+        // The arrays at hand: a kind written (a byte) could otherwise be
+        // taken to change where they are.
+        double* const xs = out.x;
+        double* const ys = out.y;
+        double* const zs = out.z;
+        std::uint32_t* const lines = out.lines;
+        std::uint8_t* const kinds = out.kinds;
         std::uint64_t at = out.at;
-        // The extents in registers: the first point's where there is none yet.
-        double lx = low[0], ly = low[1], lz = low[2], hx = high[0], hy = high[1], hz = high[2];
-        bool any = anyPoint;
-        bool ok = true;
-        double p[3];
         for (std::int64_t k = 1; k < count; ++k) {
             const double ra = ua * cd - ub * sd;
             const double rb = ua * sd + ub * cd;
@@ -256,43 +280,64 @@ private:
             ub = rb;
             const double t = static_cast<double>(k) * perPart;
             const double rk = r1 + (r2 - r1) * t;
+            double p[3];
             p[a] = centreA + rk * ua;
             p[b] = centreB + rk * ub;
-            p[n] = sn + (en - sn) * t;
-            double x, y, z;
-            const bool okX = roundCoordinate(p[0], x);
-            const bool okY = roundCoordinate(p[1], y);
-            const bool okZ = roundCoordinate(p[2], z);
-            if (!(okX & okY & okZ)) {
-                ok = false;
-                break;
+            p[n] = sn + climb * t;
+            const Pair inPlane = {p[a], p[b]};
+            const Pair whole = (inPlane * thousand + shift) - shift;
+            const Mask inRange = (whole >= lowest) & (whole <= highest);
+            const Pair rounded = whole / thousand;
+            double r[3];
+            r[a] = rounded[0];
+            r[b] = rounded[1];
+            bool okN;
+            if constexpr (flat) {
+                r[n] = flatN;
+                okN = flatOk;
+            } else {
+                okN = roundCoordinate(p[n], r[n]);
             }
-            out.x[at] = x;
-            out.y[at] = y;
-            out.z[at] = z;
-            out.lines[at] = line;
-            out.kinds[at] = 0;
+            if (!((inRange[0] != 0) & (inRange[1] != 0) & okN)) {
+                out.at = at;
+                return point(p, 0, line);
+            }
+            xs[at] = r[0];
+            ys[at] = r[1];
+            zs[at] = r[2];
+            lines[at] = line;
+            kinds[at] = 0;
             ++at;
-            if (!any) {
-                lx = hx = x;
-                ly = hy = y;
-                lz = hz = z;
-                any = true;
-            }
-            lx = std::min(lx, x);
-            ly = std::min(ly, y);
-            lz = std::min(lz, z);
-            hx = std::max(hx, x);
-            hy = std::max(hy, y);
-            hz = std::max(hz, z);
         }
         out.at = at;
-        if (figures && any) {
-            low[0] = lx, low[1] = ly, low[2] = lz;
-            high[0] = hx, high[1] = hy, high[2] = hz;
+        return true;
+    }
+
+    /// widen() over the points put from index from to to.
+    void widenOver(std::uint64_t from, std::uint64_t to)
+    {
+        if (!figures || from == to)
+            return;
+        const double* const xs = out.x;
+        const double* const ys = out.y;
+        const double* const zs = out.z;
+        if (!anyPoint) {
+            low[0] = high[0] = xs[from];
+            low[1] = high[1] = ys[from];
+            low[2] = high[2] = zs[from];
             anyPoint = true;
         }
-        return ok || point(p, 0, line); // fails there as point() fails
+        double lx = low[0], ly = low[1], lz = low[2], hx = high[0], hy = high[1], hz = high[2];
+        for (std::uint64_t j = from; j < to; ++j) {
+            lx = std::min(lx, xs[j]);
+            ly = std::min(ly, ys[j]);
+            lz = std::min(lz, zs[j]);
+            hx = std::max(hx, xs[j]);
+            hy = std::max(hy, ys[j]);
+            hz = std::max(hz, zs[j]);
+        }
+        low[0] = lx, low[1] = ly, low[2] = lz;
+        high[0] = hx, high[1] = hy, high[2] = hz;
     }
 };
 

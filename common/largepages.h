@@ -3,6 +3,7 @@
 // Large arrays backed by large pages and made present before they are filled.
 
 #include <cstddef>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,35 @@ void prefault(unsigned threads, const std::vector<std::pair<char*, std::size_t>>
 /// threads' heaps hold them to the end of the run). Once per process; where
 /// the C library has no such setting, nothing changes.
 void mapLargeBlocksApart();
+
+/// Room for the many small arrays of a large read, taken one after another
+/// from blocks of 16 MiB or more on large pages (so that their pages come a
+/// large page at a time) and given back together. What a block leaves
+/// untaken takes no memory. take() may be called from several threads.
+class Arena {
+public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena();
+
+    /// Room for bytes, aligned to 8; throws std::bad_alloc when there is none.
+    void* take(std::size_t bytes);
+    /// Gives back the pages past what was taken, once everything is taken.
+    void giveBackRest();
+
+private:
+    struct Block {
+        char* base;
+        std::size_t size;
+    };
+    /// Gives back the pages of the last block past what was taken of it.
+    void trimLast();
+
+    std::mutex mutex_;
+    std::vector<Block> blocks_;
+    std::size_t used_ = 0; ///< of the last block
+};
 
 /// prefer() for the room of a vector.
 template <typename T>

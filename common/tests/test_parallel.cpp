@@ -119,3 +119,33 @@ TEST(LargePagesTest, PrefaultKeepsTheContentsAndLeavesPagesWritable)
 }
 
 } // namespace
+
+TEST(LargePagesTest, ArenaGivesRoomApartOnManyThreadsAndKeepsIt)
+{
+    largepages::Arena arena;
+    struct Taken {
+        std::uint64_t* at;
+        std::size_t words;
+        std::uint64_t mark;
+    };
+    std::vector<std::vector<Taken>> taken(4);
+    par::runParallel(4, 4, [&](std::size_t t) {
+        for (std::size_t k = 0; k < 400; ++k) {
+            // Sizes across a block's end, and one larger than a block.
+            const std::size_t bytes = t == 0 && k == 7 ? (std::size_t(20) << 20) : 1 + (k * 7919 + t * 104729) % 300000;
+            auto* p = static_cast<std::uint64_t*>(arena.take(bytes));
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % 8, 0u);
+            const std::uint64_t mark = t << 32 | k;
+            const std::size_t words = bytes / 8;
+            for (std::size_t w = 0; w < words; ++w)
+                p[w] = mark ^ w;
+            taken[t].push_back({p, words, mark});
+        }
+    });
+    arena.giveBackRest();
+    // Nothing taken was written over by another thread's room.
+    for (const auto& list : taken)
+        for (const Taken& r : list)
+            for (std::size_t w = 0; w < r.words; ++w)
+                ASSERT_EQ(r.at[w], r.mark ^ w);
+}

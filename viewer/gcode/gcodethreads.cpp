@@ -1,14 +1,14 @@
 // The threaded read of a program, with exactly the one-thread read's
 // results, through the same core:
 //  1. the bytes are cut at line starts into pieces; each piece's lines are
-//     scanned into blocks, side by side;
+//     scanned into blocks, side by side, and laid out in an arena on large
+//     pages;
 //  2. one thread follows the modal state through the pieces' blocks as they
 //     are scanned (scanning pieces itself while it waits), noting only the
 //     state and the first line each piece starts with;
 //  3. each piece is stepped again from its start state, side by side,
-//     counting its points (its arcs worked out, not kept), and its entries
-//     of the index of the lines noted (the blocks' spare room, never
-//     written, takes no memory);
+//     counting its points (its arcs counted, not kept), and its entries of
+//     the index of the lines noted;
 //  4. the bytes and the memory freed meanwhile are given back, the arrays
 //     are made, and each piece is stepped a third time, side by side,
 //     working out its arcs again and putting its points into their places
@@ -23,7 +23,10 @@
 
 #include <atomic>
 #include <bit>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <span>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -49,8 +52,8 @@ struct Piece {
     std::uint64_t kept = 0;
     std::uint64_t firstLine = 0; ///< lines before the piece
     std::uint64_t keptBefore = 0;
-    std::vector<BlockHead> blocks; ///< line: 0-based among the piece's lines
-    std::vector<double> values;    ///< the words' values of the blocks, those given, in the order of Word
+    std::span<const BlockHead> blocks; ///< line: 0-based among the piece's lines
+    std::span<const double> values;    ///< the words' values of the blocks, those given, in the order of Word
     Notes scanNotes;               ///< lines 0-based among the piece's lines
     Notes stepNotes;               ///< lines of the file
     bool failed = false;           ///< out of memory
@@ -75,13 +78,33 @@ void forLines(std::string_view bytes, LineSplit split, const Piece& piece, F f)
         f(cursor.lineStart(), line);
 }
 
-/// 1. A piece's lines scanned into blocks.
-void scanPiece(std::string_view bytes, LineSplit split, Piece& piece)
+/// What a thread scans a piece into before it is laid out in the arena.
+struct ScanRoom {
+    std::vector<BlockHead> blocks;
+    std::vector<double> values;
+};
+
+/// Room in the arena for a copy of the elements of v.
+template <class T>
+std::span<const T> laidOut(const std::vector<T>& v, largepages::Arena& arena)
+{
+    if (v.empty())
+        return {};
+    auto* room = static_cast<T*>(arena.take(v.size() * sizeof(T)));
+    std::memcpy(room, v.data(), v.size() * sizeof(T));
+    return {room, v.size()};
+}
+
+/// 1. A piece's lines scanned into blocks, then laid out in the arena: the
+/// blocks of all pieces one after another, on large pages.
+void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& room, largepages::Arena& arena)
 {
     // Room for the blocks of usual lines, so that they are seldom moved.
     const std::size_t bytesHere = piece.end > piece.begin ? std::min(piece.end, bytes.size()) - std::min(piece.begin, bytes.size()) : 0;
-    piece.blocks.reserve(bytesHere / 16);
-    piece.values.reserve(bytesHere / 8);
+    room.blocks.clear();
+    room.values.clear();
+    room.blocks.reserve(bytesHere / 16);
+    room.values.reserve(bytesHere / 8);
     Block block;
     forLines(bytes, split, piece, [&](std::size_t, std::string_view line) {
         const auto number = static_cast<std::uint32_t>(piece.lines++);
@@ -92,10 +115,12 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece)
         scanLine(text, number, block, piece.scanNotes);
         if (block.idle())
             return;
-        piece.blocks.push_back(block);
+        room.blocks.push_back(block);
         for (std::uint32_t words = block.words; words != 0; words &= words - 1)
-            piece.values.push_back(block.value[std::countr_zero(words)]);
+            room.values.push_back(block.value[std::countr_zero(words)]);
     });
+    piece.blocks = laidOut(room.blocks, arena);
+    piece.values = laidOut(room.values, arena);
 }
 
 /// Steps through a piece's blocks from its start state; its lines counted
@@ -146,20 +171,23 @@ std::vector<Piece> cutPieces(std::string_view bytes, LineSplit split, std::size_
 /// Stages 1 to 3 side by side on the threads.
 class Pipeline {
 public:
-    Pipeline(std::string_view bytes, LineSplit split, std::vector<Piece>& pieces)
-        : bytes_(bytes), split_(split), pieces_(pieces), stage_(pieces.size())
+    Pipeline(std::string_view bytes, LineSplit split, std::vector<Piece>& pieces, largepages::Arena& arena)
+        : bytes_(bytes), split_(split), pieces_(pieces), arena_(arena), stage_(pieces.size())
     {
     }
 
     void run(unsigned threads)
     {
+        rooms_.resize(threads);
         par::runParallel(threads, threads, [&](std::size_t task) {
             if (task == 0)
-                follow();
+                follow(rooms_[0]);
             else
-                scanWork();
+                scanWork(rooms_[task]);
             countWork();
         });
+        rooms_.clear();
+        arena_.giveBackRest();
     }
 
 private:
@@ -174,33 +202,33 @@ private:
             stage_[k].wait(now, std::memory_order_acquire);
     }
     /// Scans the next piece not yet taken; false when all are taken.
-    bool scanNext()
+    bool scanNext(ScanRoom& room)
     {
         const std::size_t k = nextScan_.fetch_add(1);
         if (k >= pieces_.size())
             return false;
         try {
-            scanPiece(bytes_, split_, pieces_[k]);
+            scanPiece(bytes_, split_, pieces_[k], room, arena_);
         } catch (const std::bad_alloc&) {
             pieces_[k].failed = true;
         }
         reach(k, 1);
         return true;
     }
-    void scanWork()
+    void scanWork(ScanRoom& room)
     {
-        while (scanNext()) {
+        while (scanNext(room)) {
         }
     }
     /// 2. The modal state through the pieces in order.
-    void follow()
+    void follow(ScanRoom& room)
     {
         ModalState st;
         std::uint64_t lines = 0;
         for (std::size_t k = 0; k < pieces_.size(); ++k) {
             // Scanning the next piece left rather than waiting: on few
             // cores the follower reads too.
-            while (stage_[k].load(std::memory_order_acquire) < 1 && scanNext()) {
+            while (stage_[k].load(std::memory_order_acquire) < 1 && scanNext(room)) {
             }
             waitFor(k, 1);
             Piece& piece = pieces_[k];
@@ -235,8 +263,6 @@ private:
                 piece.points = sink.points;
                 piece.tooMany = sink.tooManyPoints;
                 indexPiece(bytes_, split_, piece);
-                // The blocks move: once the follower is past them.
-                waitFor(k, 3);
             } catch (const std::bad_alloc&) {
                 piece.failed = true;
             }
@@ -246,6 +272,8 @@ private:
     std::string_view bytes_;
     LineSplit split_;
     std::vector<Piece>& pieces_;
+    largepages::Arena& arena_;
+    std::vector<ScanRoom> rooms_; ///< one for each thread
     std::vector<std::atomic<int>> stage_; // 1 scanned, 2 its start known, 3 followed
     std::atomic<std::size_t> nextScan_{0}, nextCount_{0};
 };
@@ -365,7 +393,8 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
     try {
         const LineSplit split = LineSplit::of(bytes);
         std::vector<Piece> pieces = cutPieces(bytes, split, pieceCount);
-        Pipeline(bytes, split, pieces).run(std::min<std::size_t>(threads, pieceCount));
+        auto arena = std::make_unique<largepages::Arena>();
+        Pipeline(bytes, split, pieces, *arena).run(std::min<std::size_t>(threads, pieceCount));
         std::uint64_t lineTotal = 0, keptTotal = 0, pointTotal = 0;
         bool tooMany = false;
         for (Piece& piece : pieces) {
@@ -391,6 +420,7 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
         giveBackFreed();
         putPieces(pieces, threads, pointTotal, tooMany || pointTotal > kMaxPoints, figures != nullptr, r);
         std::vector<Piece>().swap(pieces);
+        arena.reset();
         giveBackFreed();
         return finishRead(dialogs, path, r, lines, contour, pointLines, kinds, figures);
     } catch (const std::bad_alloc&) {

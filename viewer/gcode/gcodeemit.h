@@ -327,17 +327,19 @@ private:
             low[2] = high[2] = zs[from];
             anyPoint = true;
         }
-        double lx = low[0], ly = low[1], lz = low[2], hx = high[0], hy = high[1], hz = high[2];
+        // X and Y side by side, each as std::min and std::max take it.
+        typedef double Pair __attribute__((vector_size(16)));
+        Pair lxy = {low[0], low[1]}, hxy = {high[0], high[1]};
+        double lz = low[2], hz = high[2];
         for (std::uint64_t j = from; j < to; ++j) {
-            lx = std::min(lx, xs[j]);
-            ly = std::min(ly, ys[j]);
+            const Pair xy = {xs[j], ys[j]};
+            lxy = xy < lxy ? xy : lxy;
+            hxy = hxy < xy ? xy : hxy;
             lz = std::min(lz, zs[j]);
-            hx = std::max(hx, xs[j]);
-            hy = std::max(hy, ys[j]);
             hz = std::max(hz, zs[j]);
         }
-        low[0] = lx, low[1] = ly, low[2] = lz;
-        high[0] = hx, high[1] = hy, high[2] = hz;
+        low[0] = lxy[0], low[1] = lxy[1], low[2] = lz;
+        high[0] = hxy[0], high[1] = hxy[1], high[2] = hz;
     }
 };
 

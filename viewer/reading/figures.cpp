@@ -15,7 +15,11 @@ std::int64_t wholeSaturated(double v)
         return INT64_MAX;
     if (v <= -9.2e18)
         return INT64_MIN;
-    return static_cast<std::int64_t>(std::llround(v));
+    // Halves away from zero, as llround: below 2^52 the fraction v - trunc(v)
+    // is exact, and from there on v is whole.
+    const auto whole = static_cast<std::int64_t>(v);
+    const double fraction = v - static_cast<double>(whole);
+    return whole + static_cast<std::int64_t>(fraction >= 0.5) - static_cast<std::int64_t>(fraction <= -0.5);
 }
 
 std::int64_t addSaturated(std::int64_t a, std::int64_t b)

@@ -140,14 +140,26 @@ struct Files {
     }
 };
 
-/// Reads a file as the viewer does; false when it is refused.
+/// Reads a file as the viewer does into a fresh state; false when it is refused.
 bool readFile(ViewState& s, const std::string& path)
 {
     std::ostringstream sink;
     CommandLineDialogs dialogs("Skettan", sink);
+    return zagruzka(s, dialogs, 1, &path) == ReadOutcome::Read;
+}
+
+/// A state of nothing read, the file read before given up untimed.
+void freshState(ViewState& s)
+{
     s = ViewState();
     s.nachalo(kRisWidth, kRisHeight);
-    return zagruzka(s, dialogs, 1, &path) == ReadOutcome::Read;
+}
+
+/// The time of a read into a fresh state.
+double readSeconds(ViewState& s, const std::string& path)
+{
+    freshState(s);
+    return secondsOf([&] { readFile(s, path); });
 }
 
 /// One row of the table.
@@ -193,13 +205,14 @@ std::optional<Figures> measure(const Files& f, const std::string& skettan, bool&
     // the ratio is the median of the ratios of the turns.
     std::vector<double> plainTimes, gcodeTimes, ratios;
     for (int k = 0; k < kReadRuns; ++k) {
-        plainTimes.push_back(secondsOf([&] { readFile(s, f.plain); }));
-        gcodeTimes.push_back(secondsOf([&] { readFile(s, f.gcode); }));
+        plainTimes.push_back(readSeconds(s, f.plain));
+        gcodeTimes.push_back(readSeconds(s, f.gcode));
         ratios.push_back(gcodeTimes.back() / plainTimes.back());
     }
     fig.readPlain = median(plainTimes);
     fig.readGcode = median(gcodeTimes);
     fig.readRatio = median(ratios);
+    freshState(s);
     if (!readFile(s, f.gcode))
         return std::nullopt;
     points = s.KolSt1;

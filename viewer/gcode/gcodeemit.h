@@ -65,6 +65,36 @@ struct CountSink {
     }
 };
 
+/// Follows the modal state through a part of a program and counts its
+/// points as CountSink counts them, up to the first block that gives too
+/// many; the state goes on as FollowSink takes it (every move returns true
+/// in both, too many points false).
+struct CountingFollower {
+    CountSink count;
+    bool stopped = false;
+
+    bool straight(const double* from, const double* to, MoveKind kind, double feed, std::uint32_t line)
+    {
+        return stopped || count.straight(from, to, kind, feed, line);
+    }
+    bool arc(const ArcWords& w, const double* to, double feed, std::uint32_t line)
+    {
+        return stopped || count.arc(w, to, feed, line);
+    }
+    void note(Unknown u, std::uint32_t line)
+    {
+        if (!stopped)
+            count.note(u, line);
+    }
+    bool tooMany(std::uint32_t line)
+    {
+        if (!stopped)
+            count.tooMany(line);
+        stopped = true;
+        return false;
+    }
+};
+
 /// Points into arrays made for them, from index `at` on; null arrays only
 /// check the count.
 struct ArrayPoints {

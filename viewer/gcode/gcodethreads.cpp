@@ -4,11 +4,12 @@
 //     scanned into blocks, side by side, and laid out in an arena on large
 //     pages;
 //  2. one thread follows the modal state through the pieces' blocks as they
-//     are scanned (scanning pieces itself while it waits), noting only the
-//     state and the first line each piece starts with;
+//     are scanned (scanning pieces itself while it waits), noting the state
+//     and the first line each piece starts with;
 //  3. each piece is stepped again from its start state, side by side,
 //     counting its points (its arcs counted, not kept), and its entries of
-//     the index of the lines noted;
+//     the index of the lines noted; on one or two threads the follower
+//     counts the points itself as it goes, and only the index is left;
 //  4. the bytes and the memory freed meanwhile are given back, the arrays
 //     are made, and each piece is stepped a third time, side by side,
 //     working out its arcs again and putting its points into their places
@@ -44,6 +45,9 @@ constexpr std::size_t kParallelFrom = std::size_t(1) << 20;
 constexpr std::size_t kMinPiece = std::size_t(256) << 10;
 /// Pieces a thread takes at most, so that the stages overlap finely.
 constexpr std::size_t kPiecesPerThread = 16;
+/// Threads up to which the follower counts the points as it goes: a pass
+/// less in all, where with more threads counting side by side is sooner.
+constexpr unsigned kFollowerCountsUpTo = 2;
 
 struct Piece {
     std::size_t begin = 0; ///< the lines starting in [begin, end)
@@ -57,6 +61,7 @@ struct Piece {
     Notes scanNotes;               ///< lines 0-based among the piece's lines
     Notes stepNotes;               ///< lines of the file
     bool failed = false;           ///< out of memory
+    bool indexFailed = false;      ///< out of memory for the index entries (the follower counting)
     ModalState start;              ///< the state before the piece's first line
     std::vector<std::uint64_t> starts; ///< the index entries of its lines
     std::uint64_t points = 0;
@@ -178,6 +183,7 @@ public:
 
     void run(unsigned threads)
     {
+        followerCounts_ = threads <= kFollowerCountsUpTo;
         rooms_.resize(threads);
         par::runParallel(threads, threads, [&](std::size_t task) {
             if (task == 0)
@@ -240,8 +246,19 @@ private:
                 reach(k, 3);
                 continue;
             }
-            FollowSink sink;
-            stepPiece(piece, st, 0, sink, false);
+            if (followerCounts_) {
+                try {
+                    CountingFollower sink{CountSink{piece.stepNotes}};
+                    stepPiece(piece, st, piece.firstLine, sink, false);
+                    piece.points = sink.count.points;
+                    piece.tooMany = sink.count.tooManyPoints;
+                } catch (const std::bad_alloc&) {
+                    piece.failed = true; // the read is refused: the state after it no longer matters
+                }
+            } else {
+                FollowSink sink;
+                stepPiece(piece, st, 0, sink, false);
+            }
             reach(k, 3);
         }
     }
@@ -254,6 +271,15 @@ private:
                 return;
             waitFor(k, 2);
             Piece& piece = pieces_[k];
+            if (followerCounts_) {
+                // Only the index: the follower counts.
+                try {
+                    indexPiece(bytes_, split_, piece);
+                } catch (const std::bad_alloc&) {
+                    piece.indexFailed = true;
+                }
+                continue;
+            }
             if (piece.failed)
                 continue;
             try {
@@ -274,6 +300,7 @@ private:
     std::vector<Piece>& pieces_;
     largepages::Arena& arena_;
     std::vector<ScanRoom> rooms_; ///< one for each thread
+    bool followerCounts_ = false;
     std::vector<std::atomic<int>> stage_; // 1 scanned, 2 its start known, 3 followed
     std::atomic<std::size_t> nextScan_{0}, nextCount_{0};
 };
@@ -398,7 +425,7 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
         std::uint64_t lineTotal = 0, keptTotal = 0, pointTotal = 0;
         bool tooMany = false;
         for (Piece& piece : pieces) {
-            if (piece.failed)
+            if (piece.failed || piece.indexFailed)
                 return refuse(dialogs, readmsg::kCannotRead + path + ": " + readmsg::kNoMemory);
             piece.keptBefore = keptTotal;
             piece.firstPoint = pointTotal;

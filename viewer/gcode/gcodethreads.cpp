@@ -58,6 +58,7 @@ struct Piece {
     std::uint64_t keptBefore = 0;
     std::span<const BlockHead> blocks; ///< line: 0-based among the piece's lines
     std::span<const double> values;    ///< the words' values of the blocks, those given, in the order of Word
+    std::span<const std::uint64_t> eighths; ///< where its lines 0, 8, 16 ... (among its own) start
     Notes scanNotes;               ///< lines 0-based among the piece's lines
     Notes stepNotes;               ///< lines of the file
     bool failed = false;           ///< out of memory
@@ -87,6 +88,7 @@ void forLines(std::string_view bytes, LineSplit split, const Piece& piece, F f)
 struct ScanRoom {
     std::vector<BlockHead> blocks;
     std::vector<double> values;
+    std::vector<std::uint64_t> eighths;
 };
 
 /// Room in the arena for a copy of the elements of v.
@@ -108,11 +110,14 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
     const std::size_t bytesHere = piece.end > piece.begin ? std::min(piece.end, bytes.size()) - std::min(piece.begin, bytes.size()) : 0;
     room.blocks.clear();
     room.values.clear();
+    room.eighths.clear();
     room.blocks.reserve(bytesHere / 16);
     room.values.reserve(bytesHere / 8);
     Block block;
-    forLines(bytes, split, piece, [&](std::size_t, std::string_view line) {
+    forLines(bytes, split, piece, [&](std::size_t start, std::string_view line) {
         const auto number = static_cast<std::uint32_t>(piece.lines++);
+        if (number % 8 == 0)
+            room.eighths.push_back(start);
         const std::string_view text = trimmed(line);
         if (text.empty())
             return;
@@ -126,6 +131,7 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
     });
     piece.blocks = laidOut(room.blocks, arena);
     piece.values = laidOut(room.values, arena);
+    piece.eighths = laidOut(room.eighths, arena);
 }
 
 /// Steps through a piece's blocks from its start state; its lines counted
@@ -145,15 +151,18 @@ void stepPiece(const Piece& piece, ModalState& st, std::uint64_t lineBase, Sink&
     }
 }
 
-/// 3. The index entries of a piece's lines: where every kStep-th line starts.
+/// 3. The index entries of a piece's lines: where every kStep-th line of
+/// the file starts, found from the nearest eighth line the scan noted.
 void indexPiece(std::string_view bytes, LineSplit split, Piece& piece)
 {
-    std::uint64_t number = piece.firstLine;
-    forLines(bytes, split, piece, [&](std::size_t start, std::string_view) {
-        if (number % LineIndex::kStep == 0)
-            piece.starts.push_back(start);
-        ++number;
-    });
+    static_assert(LineIndex::kStep % 8 == 0);
+    const std::uint64_t first = (LineIndex::kStep - piece.firstLine % LineIndex::kStep) % LineIndex::kStep;
+    for (std::uint64_t local = first; local < piece.lines; local += LineIndex::kStep) {
+        std::size_t at = piece.eighths[local / 8];
+        for (std::uint64_t k = local % 8; k > 0; --k)
+            at = split.lineEnd(bytes, at) + split.endLength();
+        piece.starts.push_back(at);
+    }
 }
 
 /// The pieces of the bytes, cut at line starts.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 // The G and M codes a program may hold, by modal group: what each one sets,
 // in one table, so that every code is interpreted in one place.
 
@@ -72,12 +75,12 @@ enum class Group : std::uint8_t {
 };
 
 struct Code {
-    Group group;
-    int value;
+    Group group = Group::Unknown;
+    int value = 0;
 };
 
 /// The table of G codes (in tenths).
-inline Code gCode(int t)
+constexpr Code gCodeOf(int t)
 {
     switch (t) {
     case tenths(0): case tenths(1): case tenths(2): case tenths(3): case tenths(80):
@@ -129,6 +132,18 @@ inline Code gCode(int t)
     case tenths(65): case tenths(66): case tenths(66, 1): case tenths(67): return {Group::Macro, 0};
     default: return {Group::Unknown, 0};
     }
+}
+
+/// gCodeOf for the codes below G100 looked up in a table made from it.
+inline Code gCode(int t)
+{
+    static constexpr auto kTable = [] {
+        std::array<Code, 1000> table{};
+        for (int k = 0; k < 1000; ++k)
+            table[static_cast<std::size_t>(k)] = gCodeOf(k);
+        return table;
+    }();
+    return t >= 0 && t < 1000 ? kTable[static_cast<std::size_t>(t)] : gCodeOf(t);
 }
 
 /// M codes that call or end subprograms (M97, M98, M99); every other M code

@@ -52,14 +52,8 @@ void skipKeyword(std::string_view s, std::size_t& i, std::uint32_t number, Notes
 }
 
 /// What one G code sets, into the block.
-void takeG(int code, std::uint32_t number, Block& b, Notes& notes)
+void takeG(int code, Code c, std::uint32_t number, Block& b, Notes& notes)
 {
-    if (code < 0) {
-        notes.meet(Unknown::Unreadable, number);
-        b.other = true;
-        return;
-    }
-    const Code c = gCode(code);
     const auto v8 = static_cast<std::int8_t>(c.value);
     switch (c.group) {
     case Group::Motion:
@@ -84,6 +78,16 @@ void takeG(int code, std::uint32_t number, Block& b, Notes& notes)
         notes.meetCode(code, number);
         break;
     }
+}
+
+void takeG(int code, std::uint32_t number, Block& b, Notes& notes)
+{
+    if (code < 0) {
+        notes.meet(Unknown::Unreadable, number);
+        b.other = true;
+        return;
+    }
+    takeG(code, gCode(code), number, b, notes);
 }
 
 /// One word with its number into the block.
@@ -136,6 +140,8 @@ void checkOffsets(std::uint32_t number, Block& b, Notes& notes)
 /// otherwise, the block then partly set).
 bool takeQuietG(const int* g, int gCount, std::uint32_t number, Block& b, Notes& notes)
 {
+    // Each code checked and taken in turn: where one would be noted, the long
+    // way starts the block again.
     for (int k = 0; k < gCount; ++k) {
         if (g[k] < 0)
             return false;
@@ -143,9 +149,8 @@ bool takeQuietG(const int* g, int gCount, std::uint32_t number, Block& b, Notes&
         if (c.group >= Group::Compensation
             || (c.group == Group::NonModal && c.value == static_cast<int>(NonModal::SetOffsets)))
             return false;
+        takeG(g[k], c, number, b, notes);
     }
-    for (int k = 0; k < gCount; ++k)
-        takeG(g[k], number, b, notes);
     return true;
 }
 

@@ -172,6 +172,38 @@ inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
     return g;
 }
 
+/// The points of an arc of ArcShape::Points one after another, by the same
+/// operations in the same order for every driver: the unit vector from the
+/// centre turned by the step, the radius and the normal's coordinate taken
+/// evenly from start to end.
+class ArcWalk {
+public:
+    ArcWalk(const ArcGeometry& g, double startA, double startB, double startN, double endN)
+        : centreA_(g.centreA), centreB_(g.centreB), r1_(g.r1), r2_(g.r2), cd_(g.cd), sd_(g.sd),
+          ua_((startA - g.centreA) / g.r1), ub_((startB - g.centreB) / g.r1), sn_(startN), climb_(endN - startN),
+          perPart_(1.0 / static_cast<double>(g.count))
+    {
+    }
+    /// Point k (1 to count - 1, taken in turn) along the plane's axes and the normal.
+    void next(std::int64_t k, double& pa, double& pb, double& pn)
+    {
+        const double ra = ua_ * cd_ - ub_ * sd_;
+        const double rb = ua_ * sd_ + ub_ * cd_;
+        ua_ = ra;
+        ub_ = rb;
+        const double t = static_cast<double>(k) * perPart_;
+        const double rk = r1_ + (r2_ - r1_) * t;
+        pa = centreA_ + rk * ua_;
+        pb = centreB_ + rk * ub_;
+        pn = sn_ + climb_ * t;
+    }
+    /// The normal's coordinate at every point of an arc that does not climb.
+    double flatNormal() const { return sn_ + climb_ * perPart_; }
+
+private:
+    double centreA_, centreB_, r1_, r2_, cd_, sd_, ua_, ub_, sn_, climb_, perPart_;
+};
+
 /// Hands put(p) the points of an arc of ArcShape::Points between its start s
 /// and its end (the end itself not among them); false when put stops.
 template <class Put>
@@ -179,23 +211,10 @@ inline bool putArcPoints(const ArcGeometry& g, const double s[3], const double t
 {
     int a, b, n;
     planeAxes(plane, a, b, n);
-    const std::int64_t count = g.count;
-    const double centreA = g.centreA, centreB = g.centreB, r1 = g.r1, r2 = g.r2;
-    const double cd = g.cd, sd = g.sd;
-    double ua = (s[a] - centreA) / r1, ub = (s[b] - centreB) / r1;
-    const double sn = s[n], en = target[n];
-    const double perPart = 1.0 / static_cast<double>(count);
-    for (std::int64_t k = 1; k < count; ++k) {
-        const double ra = ua * cd - ub * sd;
-        const double rb = ua * sd + ub * cd;
-        ua = ra;
-        ub = rb;
-        const double t = static_cast<double>(k) * perPart;
-        const double rk = r1 + (r2 - r1) * t;
+    ArcWalk walk(g, s[a], s[b], s[n], target[n]);
+    for (std::int64_t k = 1; k < g.count; ++k) {
         double p[3];
-        p[a] = centreA + rk * ua;
-        p[b] = centreB + rk * ub;
-        p[n] = sn + (en - sn) * t;
+        walk.next(k, p[a], p[b], p[n]);
         if (!put(p))
             return false;
     }

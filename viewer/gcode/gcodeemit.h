@@ -287,14 +287,9 @@ private:
         constexpr double kShift = 6755399441055744.0;
         const Pair shift = {kShift, kShift}, thousand = {1000.0, 1000.0};
         const Pair lowest = {-2147483648.0, -2147483648.0}, highest = {2147483647.0, 2147483647.0};
-        const std::int64_t count = g.count;
-        const double centreA = g.centreA, centreB = g.centreB, r1 = g.r1, r2 = g.r2;
-        const double cd = g.cd, sd = g.sd;
-        double ua = (s[a] - centreA) / r1, ub = (s[b] - centreB) / r1;
-        const double sn = s[n], climb = target[n] - s[n];
-        const double perPart = 1.0 / static_cast<double>(count);
+        ArcWalk walk(g, s[a], s[b], s[n], target[n]);
         double flatN = 0;
-        const bool flatOk = flat && roundCoordinate(sn + climb * perPart, flatN);
+        const bool flatOk = flat && roundCoordinate(walk.flatNormal(), flatN);
         // The arrays at hand: a kind written (a byte) could otherwise be
         // taken to change where they are.
         double* const xs = out.x;
@@ -303,17 +298,9 @@ private:
         std::uint32_t* const lines = out.lines;
         std::uint8_t* const kinds = out.kinds;
         std::uint64_t at = out.at;
-        for (std::int64_t k = 1; k < count; ++k) {
-            const double ra = ua * cd - ub * sd;
-            const double rb = ua * sd + ub * cd;
-            ua = ra;
-            ub = rb;
-            const double t = static_cast<double>(k) * perPart;
-            const double rk = r1 + (r2 - r1) * t;
+        for (std::int64_t k = 1; k < g.count; ++k) {
             double p[3];
-            p[a] = centreA + rk * ua;
-            p[b] = centreB + rk * ub;
-            p[n] = sn + climb * t;
+            walk.next(k, p[a], p[b], p[n]);
             const Pair inPlane = {p[a], p[b]};
             const Pair whole = (inPlane * thousand + shift) - shift;
             const Mask inRange = (whole >= lowest) & (whole <= highest);

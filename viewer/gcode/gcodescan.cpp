@@ -8,6 +8,24 @@ namespace gcode::detail {
 
 namespace {
 
+/// The word of each letter A to Z that bears on the path (kWordCount: none).
+constexpr Word kByLetter[26] = {
+    kWordCount, kWordCount, kWordCount, kWordCount, kWordCount, WF, kWordCount, kWordCount, WI, WJ, WK, WL,
+    kWordCount, kWordCount, kWordCount, WP, kWordCount, WR, kWordCount, kWordCount, kWordCount, kWordCount,
+    kWordCount, WX, WY, WZ,
+};
+
+/// A word that bears on the path into the block; false for another letter.
+bool takePathWord(unsigned letterIndex, double value, Block& b)
+{
+    const Word w = kByLetter[letterIndex];
+    if (w == kWordCount)
+        return false;
+    b.words |= bit(w);
+    b.value[w] = value;
+    return true;
+}
+
 /// Skips an optional word of the letter with its number at position i.
 bool skipWord(std::string_view s, std::size_t& i, char letter)
 {
@@ -93,17 +111,8 @@ void takeG(int code, std::uint32_t number, Block& b, Notes& notes)
 /// One word with its number into the block.
 void takeWord(char letter, double value, std::uint32_t number, Block& b, Notes& notes, int* g, int& gCount)
 {
-    static constexpr Word kByLetter[26] = {
-        kWordCount, kWordCount, kWordCount, kWordCount, kWordCount, WF, kWordCount, kWordCount, WI, WJ, WK, WL,
-        kWordCount, kWordCount, kWordCount, WP, kWordCount, WR, kWordCount, kWordCount, kWordCount, kWordCount,
-        kWordCount, WX, WY, WZ,
-    };
-    const Word w = kByLetter[letter - 'A'];
-    if (w != kWordCount) {
-        b.words |= bit(w);
-        b.value[w] = value;
+    if (takePathWord(static_cast<unsigned>(letter - 'A'), value, b))
         return;
-    }
     switch (letter) {
     case 'G':
         if (gCount < 16)
@@ -158,11 +167,6 @@ bool takeQuietG(const int* g, int gCount, std::uint32_t number, Block& b, Notes&
 
 bool scanUsualLine(std::string_view line, std::uint32_t number, Block& b, Notes& notes)
 {
-    static constexpr Word kByLetter[26] = {
-        kWordCount, kWordCount, kWordCount, kWordCount, kWordCount, WF, kWordCount, kWordCount, WI, WJ, WK, WL,
-        kWordCount, kWordCount, kWordCount, WP, kWordCount, WR, kWordCount, kWordCount, kWordCount, kWordCount,
-        kWordCount, WX, WY, WZ,
-    };
     static_cast<BlockHead&>(b) = BlockHead();
     b.line = number;
     int g[16];
@@ -220,12 +224,8 @@ bool scanUsualLine(std::string_view line, std::uint32_t number, Block& b, Notes&
             return false;
         const double v = static_cast<double>(m) / kPow10[after];
         const double value = negative ? -v : v;
-        const Word w = kByLetter[letterIndex];
-        if (w != kWordCount) {
-            b.words |= bit(w);
-            b.value[w] = value;
+        if (takePathWord(letterIndex, value, b))
             continue;
-        }
         switch (letter) {
         case 'G':
             if (gCount < 16)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <type_traits>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace gcode::detail {
@@ -267,19 +268,33 @@ private:
     template <int a, int b, int n>
     bool arcIntoArrays(const ArcGeometry& g, const double s[3], const double target[3], std::uint32_t line)
     {
-        const std::uint64_t from = out.at;
         // An arc that does not climb has one coordinate along the normal,
-        // sn + 0 at every point: rounded once.
-        const bool ok = target[n] - s[n] == 0 ? arcPoints<a, b, n, true>(g, s, target, line)
-                                                : arcPoints<a, b, n, false>(g, s, target, line);
-        widenOver(from, out.at);
+        // sn + 0 at every point: rounded once. An arc well inside the range
+        // of coordinates needs no check of its points.
+        const bool flat = target[n] - s[n] == 0;
+        const bool ok = withinRange(g, s[n], target[n])
+                            ? (flat ? arcPoints<a, b, n, true, false>(g, s, target, line)
+                                    : arcPoints<a, b, n, false, false>(g, s, target, line))
+                            : (flat ? arcPoints<a, b, n, true, true>(g, s, target, line)
+                                    : arcPoints<a, b, n, false, true>(g, s, target, line));
         return ok;
     }
 
+    /// Every point of the arc (from its centre no farther than the larger
+    /// radius and a little for the rounding of the steps, along the normal
+    /// between its start and end) rounds to a coordinate in range.
+    static bool withinRange(const ArcGeometry& g, double startN, double endN)
+    {
+        constexpr double kSafe = 2147483.0; // mm: times 1000 well below 2^31
+        const double reach = std::max(g.r1, g.r2) * 1.001 + 1.0;
+        return std::fabs(g.centreA) + reach <= kSafe && std::fabs(g.centreB) + reach <= kSafe
+               && std::fabs(startN) + 1.0 <= kSafe && std::fabs(endN) + 1.0 <= kSafe;
+    }
+
     /// The points, rounded as point() rounds them, the plane's two
-    /// coordinates side by side; at the first point out of range, point()
-    /// gives the failure.
-    template <int a, int b, int n, bool flat>
+    /// coordinates side by side; where checked, at the first point out of
+    /// range, point() gives the failure.
+    template <int a, int b, int n, bool flat, bool checked>
     bool arcPoints(const ArcGeometry& g, const double s[3], const double target[3], std::uint32_t line)
     {
         typedef double Pair __attribute__((vector_size(16)));
@@ -298,12 +313,19 @@ private:
         std::uint32_t* const lines = out.lines;
         std::uint8_t* const kinds = out.kinds;
         std::uint64_t at = out.at;
+        const std::uint64_t from = at;
+        // The extents of the points, the plane's two side by side, each as
+        // std::min and std::max take it.
+        constexpr double kInf = std::numeric_limits<double>::infinity();
+        Pair lowAB = {kInf, kInf}, highAB = {-kInf, -kInf};
+        double lowN = flatN, highN = flatN;
+        if constexpr (!flat)
+            lowN = kInf, highN = -kInf;
         for (std::int64_t k = 1; k < g.count; ++k) {
             double p[3];
             walk.next(k, p[a], p[b], p[n]);
             const Pair inPlane = {p[a], p[b]};
             const Pair whole = (inPlane * thousand + shift) - shift;
-            const Mask inRange = (whole >= lowest) & (whole <= highest);
             const Pair rounded = whole / thousand;
             double r[3];
             r[a] = rounded[0];
@@ -315,9 +337,16 @@ private:
             } else {
                 okN = roundCoordinate(p[n], r[n]);
             }
-            if (!((inRange[0] != 0) & (inRange[1] != 0) & okN)) {
-                out.at = at;
-                return point(p, 0, line);
+            if constexpr (checked) {
+                const Mask inRange = (whole >= lowest) & (whole <= highest);
+                if (!((inRange[0] != 0) & (inRange[1] != 0) & okN)) {
+                    out.at = at;
+                    if (at > from)
+                        widenTo(a, b, n, lowAB, highAB, lowN, highN);
+                    return point(p, 0, line);
+                }
+            } else {
+                (void)okN;
             }
             xs[at] = r[0];
             ys[at] = r[1];
@@ -325,38 +354,41 @@ private:
             lines[at] = line;
             kinds[at] = 0;
             ++at;
+            lowAB = rounded < lowAB ? rounded : lowAB;
+            highAB = highAB < rounded ? rounded : highAB;
+            if constexpr (!flat) {
+                lowN = std::min(lowN, r[n]);
+                highN = std::max(highN, r[n]);
+            }
         }
         out.at = at;
+        if (at > from)
+            widenTo(a, b, n, lowAB, highAB, lowN, highN);
         return true;
     }
 
-    /// widen() over the points put from index from to to.
-    void widenOver(std::uint64_t from, std::uint64_t to)
+    /// The extents widened to the smallest and largest of the points put, the
+    /// plane's axes a and b side by side.
+    template <class Pair>
+    void widenTo(int a, int b, int n, Pair lowAB, Pair highAB, double lowN, double highN)
     {
-        if (!figures || from == to)
+        if (!figures)
             return;
-        const double* const xs = out.x;
-        const double* const ys = out.y;
-        const double* const zs = out.z;
+        double lowP[3], highP[3];
+        lowP[a] = lowAB[0], lowP[b] = lowAB[1], lowP[n] = lowN;
+        highP[a] = highAB[0], highP[b] = highAB[1], highP[n] = highN;
         if (!anyPoint) {
-            low[0] = high[0] = xs[from];
-            low[1] = high[1] = ys[from];
-            low[2] = high[2] = zs[from];
+            for (int k = 0; k < 3; ++k) {
+                low[k] = lowP[k];
+                high[k] = highP[k];
+            }
             anyPoint = true;
+            return;
         }
-        // X and Y side by side, each as std::min and std::max take it.
-        typedef double Pair __attribute__((vector_size(16)));
-        Pair lxy = {low[0], low[1]}, hxy = {high[0], high[1]};
-        double lz = low[2], hz = high[2];
-        for (std::uint64_t j = from; j < to; ++j) {
-            const Pair xy = {xs[j], ys[j]};
-            lxy = xy < lxy ? xy : lxy;
-            hxy = hxy < xy ? xy : hxy;
-            lz = std::min(lz, zs[j]);
-            hz = std::max(hz, zs[j]);
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], lowP[k]);
+            high[k] = std::max(high[k], highP[k]);
         }
-        low[0] = lxy[0], low[1] = lxy[1], low[2] = lz;
-        high[0] = hxy[0], high[1] = hxy[1], high[2] = hz;
     }
 };
 

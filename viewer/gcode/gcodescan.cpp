@@ -222,6 +222,7 @@ bool scanUsualLine(std::string_view line, std::uint32_t number, Block& b, Notes&
             ++next;
         if (next < end && (isDigit(*next) || (!point && (*next == '.' || *next == ','))))
             return false;
+        p = next; // the blanks skipped once
         const double v = static_cast<double>(m) / kPow10[after];
         const double value = negative ? -v : v;
         if (takePathWord(letterIndex, value, b))

@@ -29,19 +29,28 @@ bool isGcodeLine(std::string_view line);
 /// lines split by the one line rule (LineSplit).
 bool isGcodeText(std::string_view bytes);
 
-/// v rounded to a whole number of thousandths exactly as every coordinate
-/// read is rounded (v * 1000 to an integer, halves to even, / 1000), for
-/// the many points of the arcs; false where v * 1000 leaves the 32-bit range.
-inline bool roundCoordinate(double v, double& out)
+/// The whole thousandths roundCoordinate rounds v to (as a double), and
+/// whether they are in range.
+inline bool wholeThousandths(double v, double& n)
 {
     // Adding and taking away 1.5 * 2^52 leaves v * 1000 rounded to an
     // integer, halves to even, in the default rounding mode (which nothing
     // here changes): below 2^51 the sum has no bits after the point.
     constexpr double kShift = 6755399441055744.0;
     const double t = v * 1000.0;
-    const double n = (t + kShift) - kShift;
-    out = n / 1000.0; // +0 for every value that rounds to 0
+    n = (t + kShift) - kShift;
     return (n >= -2147483648.0) & (n <= 2147483647.0);
+}
+
+/// v rounded to a whole number of thousandths exactly as every coordinate
+/// read is rounded (v * 1000 to an integer, halves to even, / 1000), for
+/// the many points of the arcs; false where v * 1000 leaves the 32-bit range.
+inline bool roundCoordinate(double v, double& out)
+{
+    double n;
+    const bool ok = wholeThousandths(v, n);
+    out = n / 1000.0; // +0 for every value that rounds to 0
+    return ok;
 }
 
 /// Largest deviation of an arc's chords from the true arc before the points

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace gcode::detail {
@@ -58,6 +59,38 @@ struct ArcGeometry {
     double length; ///< along the arc (a helix along the helix); the chord when drawn straight
 };
 
+/// The step of the last radius and the cosine and sine of the last turn
+/// between points, taken again for an arc of the same radius or turn (a
+/// program's arcs mostly repeat a few radii and turns): the same operations
+/// on the same values, not worked out again.
+struct ArcMemo {
+    double rMax = std::numeric_limits<double>::quiet_NaN();
+    double step = 0;
+    double delta = std::numeric_limits<double>::quiet_NaN();
+    double cd = 1, sd = 0;
+
+    double stepFor(double r)
+    {
+        // A chord of the angle step deviates r (1 - cos(step / 2)) from the
+        // arc, at most r step^2 / 8: this step keeps that within the tolerance.
+        if (!(r == rMax)) {
+            rMax = r;
+            step = 2 * std::sqrt(2 * kChordTolerance / r);
+        }
+        return step;
+    }
+    void turn(double d, double& c, double& s)
+    {
+        if (!(d == delta) || std::signbit(d) != std::signbit(delta)) {
+            delta = d;
+            cd = std::cos(d);
+            sd = std::sin(d);
+        }
+        c = cd;
+        s = sd;
+    }
+};
+
 /// Length of the straight move from s to e.
 inline double straightLength(const double s[3], const double e[3])
 {
@@ -68,7 +101,7 @@ inline double straightLength(const double s[3], const double e[3])
 /// An arc's geometry from its start and end; only its shape, whether it is
 /// bad and its count of parts when points is false (to count the points).
 template <bool points = true>
-inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
+inline ArcGeometry shapeArc(const ArcWords& w, const double target[3], ArcMemo& memo)
 {
     ArcGeometry g{};
     int a, b, n;
@@ -104,10 +137,11 @@ inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
             centreA = sa + w.v0;
             centreB = sb + w.v1;
         }
-        // Start and end in the same thousandth of the plane: a full circle.
-        double rsa = 0, rea = 0, rsb = 0, reb = 0;
-        full = roundCoordinate(sa, rsa) && roundCoordinate(ea, rea) && roundCoordinate(sb, rsb)
-               && roundCoordinate(eb, reb) && rsa == rea && rsb == reb;
+        // Start and end in the same thousandth of the plane: a full circle
+        // (the same whole thousandths round to the same coordinate).
+        double nsa = 0, nea = 0, nsb = 0, neb = 0;
+        full = wholeThousandths(sa, nsa) && wholeThousandths(ea, nea) && wholeThousandths(sb, nsb)
+               && wholeThousandths(eb, neb) && nsa == nea && nsb == neb;
     } else {
         good = false;
     }
@@ -142,10 +176,7 @@ inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
         if (w.extraTurns > 0)
             sweep += (clockwise ? -kTurn : kTurn) * w.extraTurns;
     }
-    // A chord of the angle step deviates r (1 - cos(step / 2)) from the arc,
-    // at most r step^2 / 8: the step below keeps that within the tolerance.
-    const double rMax = std::max(r1, r2);
-    const double step = 2 * std::sqrt(2 * kChordTolerance / rMax);
+    const double step = memo.stepFor(std::max(r1, r2));
     double parts = std::ceil(std::fabs(sweep) / step);
     if (!(parts >= 1))
         parts = 1;
@@ -164,8 +195,7 @@ inline ArcGeometry shapeArc(const ArcWords& w, const double target[3])
     g.centreB = centreB;
     g.r1 = r1;
     g.r2 = r2;
-    g.cd = std::cos(delta);
-    g.sd = std::sin(delta);
+    memo.turn(delta, g.cd, g.sd);
     const double planar = std::fabs(sweep) * (r1 + r2) / 2;
     const double along = target[n] - w.s[n];
     g.length = std::sqrt(planar * planar + along * along);

@@ -43,6 +43,7 @@ struct CountSink {
     Notes& notes;
     std::uint64_t points = 0;
     bool tooManyPoints = false;
+    ArcMemo memo{};
 
     bool straight(const double*, const double*, MoveKind, double, std::uint32_t)
     {
@@ -51,7 +52,7 @@ struct CountSink {
     }
     bool arc(const ArcWords& w, const double* to, double, std::uint32_t line)
     {
-        const ArcGeometry g = shapeArc<false>(w, to);
+        const ArcGeometry g = shapeArc<false>(w, to, memo);
         if (g.bad)
             notes.meet(Unknown::BadArcs, line);
         tooManyPoints = tooManyPoints || g.shape == ArcShape::TooManyPoints;
@@ -146,10 +147,11 @@ struct VectorPoints {
 struct FreshArcs {
     Notes& notes;
     ArcGeometry last{};
+    ArcMemo memo{};
 
     const ArcGeometry& shape(const ArcWords& w, const double* to, std::uint32_t line)
     {
-        last = shapeArc(w, to);
+        last = shapeArc(w, to, memo);
         if (last.bad)
             notes.meet(Unknown::BadArcs, line);
         return last;

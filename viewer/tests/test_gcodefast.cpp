@@ -201,6 +201,39 @@ TEST(GcodeThreaded, EveryFeatureAndRefusalReadsAlikeOnOneThreadAndMany)
     expectSameRead("G0 X1\r\nX2\r\nX3", "as many lines as allowed", few);
 }
 
+TEST(GcodeArcs, AnArcAmongOthersOfTheSameAndOtherRadiiAndTurnsHasThePointsItHasAlone)
+{
+    // Each arc starts from the origin; read together, the arcs' points are
+    // those of each read alone, whatever came before (radii and turns repeat
+    // and change, both ways round, by R and by centre, also a helix).
+    const std::vector<std::string> arcs{"G2 X10 Y0 R5", "G2 X10 Y0 R5",    "G3 X5 Y5 R5",      "G2 X10 Y0 R5.5",
+                                        "G3 X10 Y0 R5", "G2 X5 Y5 I5 J0",  "G2 X5 Y5 I5 J0",   "G3 X0 Y0 I2.5",
+                                        "G2 X10 Y0 R5", "G3 X5 Y-5 R-5",   "G2 X0 Y0 I4 Z-2",  "G2 X0 Y0 I4 Z-2",
+                                        "G3 X7 Y1 R25", "G3 X7 Y1 R25.25", "G18 G2 X6 Z0 R3 G17"};
+    std::vector<std::string> together;
+    Contour alone;
+    for (const std::string& arc : arcs) {
+        together.insert(together.end(), {"G0 X0 Y0 Z0", arc});
+        const Result one = readOneThread(join({"G0 X0 Y0 Z0", arc}, "\n"), options());
+        ASSERT_EQ(one.outcome, ReadOutcome::Read) << arc;
+        ASSERT_GT(one.points.X.size(), 3u) << arc;
+        alone.X.insert(alone.X.end(), one.points.X.begin(), one.points.X.end());
+        alone.Y.insert(alone.Y.end(), one.points.Y.begin(), one.points.Y.end());
+        alone.Z.insert(alone.Z.end(), one.points.Z.begin(), one.points.Z.end());
+    }
+    const std::string program = join(together, "\n");
+    for (const Result& r : {readOneThread(program, options()),
+                            readWith([&](ScriptedDialogs& d, Result& r) {
+                                return gcode::readBytes(d, "p.nc", program, options(), r.lines, r.points,
+                                                        r.pointLines, r.kinds, {2, 40}, &r.figures);
+                            })}) {
+        ASSERT_EQ(r.outcome, ReadOutcome::Read);
+        EXPECT_TRUE(bitsEqual(r.points.X, alone.X, "X"));
+        EXPECT_TRUE(bitsEqual(r.points.Y, alone.Y, "Y"));
+        EXPECT_TRUE(bitsEqual(r.points.Z, alone.Z, "Z"));
+    }
+}
+
 TEST(GcodeThreaded, SmallProgramCutAtEveryPositionReadsAlike)
 {
     // Every piece size from one byte up, on one thread and on three: every

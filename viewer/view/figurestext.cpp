@@ -10,13 +10,7 @@
 
 namespace {
 
-std::int64_t addSaturated(std::int64_t a, std::int64_t b)
-{
-    std::int64_t r;
-    if (__builtin_add_overflow(a, b, &r))
-        return b > 0 ? INT64_MAX : INT64_MIN;
-    return r;
-}
+using figuresdetail::addSaturated;
 
 /// The extents along one axis: "от -5,000 до 5,000 мм, размер 10,000 мм".
 std::string extentText(const FileFigures& f, int axis)

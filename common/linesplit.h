@@ -2,7 +2,10 @@
 
 // The one rule by which both programs cut a file's bytes into lines.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 /// Lines end at CR LF when the bytes hold a CR LF anywhere (a lone CR or LF
@@ -71,3 +74,52 @@ private:
     bool ended_ = false;
     bool done_ = false;
 };
+
+/// The first LF at or after pos, or the size: eight bytes at a time, for
+/// the many short lines of a program.
+inline std::size_t nextLineFeed(const char* data, std::size_t pos, std::size_t size)
+{
+    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL, kFeeds = 0x0A0A0A0A0A0A0A0AULL;
+    for (; pos + 8 <= size; pos += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data + pos, sizeof w);
+        if constexpr (std::endian::native == std::endian::big)
+            w = __builtin_bswap64(w);
+        // The top bit of each byte that is an LF (a zero after the xor):
+        // no carry leaves a byte.
+        const std::uint64_t t = w ^ kFeeds;
+        const std::uint64_t feeds = ~(((t & kLow) + kLow) | t | kLow);
+        if (feeds != 0)
+            return pos + static_cast<std::size_t>(std::countr_zero(feeds)) / 8;
+    }
+    for (; pos < size; ++pos)
+        if (data[pos] == '\n')
+            return pos;
+    return size;
+}
+
+/// Calls f(start, line) for the lines that start in [from, to), from a line
+/// start on, as LineCursor gives them (the last line included).
+template <class F>
+void forEachLine(std::string_view bytes, LineSplit split, std::size_t from, std::size_t to, F&& f)
+{
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t start = from;
+    std::size_t at = from;
+    while (start < to && start <= size) {
+        const std::size_t feed = nextLineFeed(data, at, size);
+        if (feed == size) {
+            f(start, std::string_view(data + start, size - start));
+            return;
+        }
+        // In a CR LF file a lone LF stays inside its line.
+        if (split.crlf && (feed == start || data[feed - 1] != '\r')) {
+            at = feed + 1;
+            continue;
+        }
+        const std::size_t end = split.crlf ? feed - 1 : feed;
+        f(start, std::string_view(data + start, end - start));
+        start = at = feed + 1;
+    }
+}

@@ -34,6 +34,13 @@ const LineCase kCases[] = {
     {"CrThenLfApartIsNoCrLf", "a\r \nb", false, {"a\r ", "b"}},
     {"LoneCrOnly", "\r", false, {"\r"}},
     {"LfCr", "\n\r", false, {"", "\r"}},
+    {"LongCrLfLines", "G1 X40.000 Y20.000\r\nG3 X45.000 Y25.000 R5.\r\n\nX1 (lone LF before)\r\n", true,
+     {"G1 X40.000 Y20.000", "G3 X45.000 Y25.000 R5.", "\nX1 (lone LF before)", ""}},
+    {"LfAcrossEightBytes", "1234567\n12345678\n123456789\n\n123456789012345\n1234567890123456\nend", false,
+     {"1234567", "12345678", "123456789", "", "123456789012345", "1234567890123456", "end"}},
+    // Bytes with the top bit set whose low bits are an LF's ("Њ" in UTF-8).
+    {"TopBitBytes", "(\xD0\x8A\x8A\x8A\x8A\x8A\x8A\x8A\x8A\x8A)\nX1\x8A\n", false,
+     {"(\xD0\x8A\x8A\x8A\x8A\x8A\x8A\x8A\x8A\x8A)", "X1\x8A", ""}},
 };
 
 class LineSplitTest : public testing::TestWithParam<LineCase> {};
@@ -57,6 +64,26 @@ TEST_P(LineSplitTest, CutsLinesByTheRule)
     EXPECT_EQ(cursor.position(), c.text.size());
     std::string_view more;
     EXPECT_FALSE(cursor.next(more));
+}
+
+TEST_P(LineSplitTest, EachLineFromEveryLineStartToEveryCutIsTheCursors)
+{
+    const LineCase& c = GetParam();
+    const LineSplit split = LineSplit::of(c.text);
+    std::vector<std::pair<std::size_t, std::string>> all;
+    LineCursor cursor(c.text, split);
+    for (std::string_view line; cursor.next(line);)
+        all.emplace_back(cursor.lineStart(), std::string(line));
+    for (std::size_t first = 0; first < all.size(); ++first) {
+        for (std::size_t to = all[first].first; to <= c.text.size() + 1; ++to) {
+            std::vector<std::pair<std::size_t, std::string>> expected, got;
+            for (std::size_t k = first; k < all.size() && all[k].first < to; ++k)
+                expected.push_back(all[k]);
+            forEachLine(c.text, split, all[first].first, to,
+                        [&](std::size_t start, std::string_view line) { got.emplace_back(start, std::string(line)); });
+            EXPECT_EQ(got, expected) << "from " << all[first].first << " to " << to;
+        }
+    }
 }
 
 TEST_P(LineSplitTest, FindsTheNextLineFromEveryCut)

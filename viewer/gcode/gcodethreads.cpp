@@ -76,12 +76,7 @@ struct Piece {
 template <class F>
 void forLines(std::string_view bytes, LineSplit split, const Piece& piece, F f)
 {
-    if (piece.begin >= piece.end)
-        return;
-    LineCursor cursor(bytes, split, piece.begin);
-    std::string_view line;
-    while (cursor.position() < piece.end && cursor.next(line))
-        f(cursor.lineStart(), line);
+    forEachLine(bytes, split, piece.begin, piece.end, f);
 }
 
 /// What a thread scans a piece into before it is laid out in the arena.

@@ -10,6 +10,7 @@
 #include "gcodecodes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -59,15 +60,29 @@ struct ArcGeometry {
     double length; ///< along the arc (a helix along the helix); the chord when drawn straight
 };
 
-/// The step of the last radius and the cosine and sine of the last turn
-/// between points, taken again for an arc of the same radius or turn (a
-/// program's arcs mostly repeat a few radii and turns): the same operations
-/// on the same values, not worked out again.
+/// The angle, the step of the radius and the cosine and sine of the turn
+/// between points of the last arc, taken again for an arc of the same angle,
+/// radius or turn (a program's arcs mostly repeat a few): the same
+/// operations on the same values, not worked out again.
 struct ArcMemo {
+    std::uint64_t cross = ~std::uint64_t(0), dot = ~std::uint64_t(0); ///< the bits of atan2's y and x (none: a NaN's)
+    double angle = std::numeric_limits<double>::quiet_NaN();
     double rMax = std::numeric_limits<double>::quiet_NaN();
     double step = 0;
     double delta = std::numeric_limits<double>::quiet_NaN();
     double cd = 1, sd = 0;
+
+    /// atan2(y, x), for the very same bits (signed zeros apart) as before.
+    double angleOf(double y, double x)
+    {
+        const auto by = std::bit_cast<std::uint64_t>(y), bx = std::bit_cast<std::uint64_t>(x);
+        if (by != cross || bx != dot) {
+            cross = by;
+            dot = bx;
+            angle = std::atan2(y, x);
+        }
+        return angle;
+    }
 
     double stepFor(double r)
     {
@@ -168,7 +183,7 @@ inline ArcGeometry shapeArc(const ArcWords& w, const double target[3], ArcMemo& 
         // The angle from the start to the end around the centre, then the
         // way round that the direction asks for.
         const double ua = sa - centreA, ub = sb - centreB, va = ea - centreA, vb = eb - centreB;
-        sweep = std::atan2(ua * vb - ub * va, ua * va + ub * vb);
+        sweep = memo.angleOf(ua * vb - ub * va, ua * va + ub * vb);
         if (clockwise && sweep >= 0)
             sweep -= kTurn;
         else if (!clockwise && sweep <= 0)

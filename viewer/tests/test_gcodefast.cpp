@@ -209,7 +209,9 @@ TEST(GcodeArcs, AnArcAmongOthersOfTheSameAndOtherRadiiAndTurnsHasThePointsItHasA
     const std::vector<std::string> arcs{"G2 X10 Y0 R5", "G2 X10 Y0 R5",    "G3 X5 Y5 R5",      "G2 X10 Y0 R5.5",
                                         "G3 X10 Y0 R5", "G2 X5 Y5 I5 J0",  "G2 X5 Y5 I5 J0",   "G3 X0 Y0 I2.5",
                                         "G2 X10 Y0 R5", "G3 X5 Y-5 R-5",   "G2 X0 Y0 I4 Z-2",  "G2 X0 Y0 I4 Z-2",
-                                        "G3 X7 Y1 R25", "G3 X7 Y1 R25.25", "G18 G2 X6 Z0 R3 G17"};
+                                        "G3 X7 Y1 R25", "G3 X7 Y1 R25.25", "G18 G2 X6 Z0 R3 G17",
+                                        // the same sine of the angle, not the same cosine
+                                        "G3 X1 Y3 I5 J0", "G3 X9 Y3 I5 J0", "G2 X1 Y-3 I5", "G2 X9 Y-3 I5"};
     std::vector<std::string> together;
     Contour alone;
     for (const std::string& arc : arcs) {

@@ -326,14 +326,11 @@ void makePoints(unsigned threads, std::size_t n, ReadResult& r)
     r.points.Z.reserve(n);
     r.pointLines.reserve(n);
     r.kinds.reserve(n);
-    // Their pages made present by all the threads in even parts first: one
-    // array a thread would leave the larger ones to fault on their own.
-    std::vector<std::pair<char*, std::size_t>> areas;
-    for (double* a : {r.points.X.data(), r.points.Y.data(), r.points.Z.data()})
-        areas.emplace_back(reinterpret_cast<char*>(a), n * sizeof(double));
-    areas.emplace_back(reinterpret_cast<char*>(r.pointLines.data()), n * sizeof(std::uint32_t));
-    areas.emplace_back(reinterpret_cast<char*>(r.kinds.data()), n * sizeof(std::uint8_t));
-    largepages::prefault(threads, areas);
+    largepages::prefer(r.points.X);
+    largepages::prefer(r.points.Y);
+    largepages::prefer(r.points.Z);
+    largepages::prefer(r.pointLines);
+    largepages::prefer(r.kinds);
     par::runParallel(threads, 5, [&](std::size_t k) {
         switch (k) {
         case 0: r.points.X.resize(n); break;

@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kLines = 1000000;
 /// Repetitions of each timed step; the median is taken.
-constexpr int kReadRuns = 9;
+constexpr int kReadRuns = 15;
 constexpr int kDrawRuns = 15;
 constexpr int kWholeRuns = 5;
 

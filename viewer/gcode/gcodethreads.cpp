@@ -56,7 +56,7 @@ struct Piece {
     std::uint64_t kept = 0;
     std::uint64_t firstLine = 0; ///< lines before the piece
     std::uint64_t keptBefore = 0;
-    std::span<const BlockHead> blocks; ///< line: 0-based among the piece's lines
+    std::span<const std::uint32_t> blocks; ///< packed (packBlock); line: 0-based among the piece's lines
     std::span<const double> values;    ///< the words' values of the blocks, those given, in the order of Word
     std::span<const std::uint64_t> eighths; ///< where its lines 0, 8, 16 ... (among its own) start
     Notes scanNotes;               ///< lines 0-based among the piece's lines
@@ -81,7 +81,7 @@ void forLines(std::string_view bytes, LineSplit split, const Piece& piece, F f)
 
 /// What a thread scans a piece into before it is laid out in the arena.
 struct ScanRoom {
-    std::vector<BlockHead> blocks;
+    std::vector<std::uint32_t> blocks;
     std::vector<double> values;
     std::vector<std::uint64_t> eighths;
 };
@@ -97,6 +97,53 @@ std::span<const T> laidOut(const std::vector<T>& v, largepages::Arena& arena)
     return {room, v.size()};
 }
 
+/// A block's head as the arena keeps it: its line, then its words and motion
+/// in a second word, and only where it also sets another mode, is not a
+/// plain move or holds a code not understood, three more words with the
+/// rest (most blocks of a program move in the modes in force).
+constexpr std::uint32_t kMoreFollows = 0x8000;
+static_assert(kWordCount < 15, "the words' bits leave the top one of 16 free");
+
+void packBlock(const BlockHead& h, std::vector<std::uint32_t>& out)
+{
+    const bool more = h.setsModes() || h.nonModal != NonModal::None || h.other;
+    out.push_back(h.line);
+    out.push_back(std::uint32_t{h.words} | (more ? kMoreFollows : 0)
+                  | (std::uint32_t{static_cast<std::uint16_t>(h.motion)} << 16));
+    if (!more)
+        return;
+    const auto byte = [](std::int8_t v) { return std::uint32_t{static_cast<std::uint8_t>(v)}; };
+    out.push_back(byte(h.plane) | byte(h.units) << 8 | byte(h.distance) << 16 | byte(h.arcDistance) << 24);
+    out.push_back(byte(h.returnMode) | byte(h.diameter) << 8 | byte(h.workSystem) << 16
+                  | std::uint32_t{static_cast<std::uint8_t>(h.nonModal)} << 24);
+    out.push_back(h.other ? 1u : 0u);
+}
+
+/// The head packBlock packed from p, and where the next one starts.
+const std::uint32_t* unpackBlock(const std::uint32_t* p, BlockHead& h)
+{
+    h.line = p[0];
+    h.words = static_cast<std::uint16_t>(p[1] & (kMoreFollows - 1));
+    h.motion = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[1] >> 16));
+    if (!(p[1] & kMoreFollows)) {
+        h.plane = h.units = h.distance = h.arcDistance = h.returnMode = h.diameter = h.workSystem = -1;
+        h.nonModal = NonModal::None;
+        h.other = false;
+        return p + 2;
+    }
+    const auto byte = [](std::uint32_t w, int k) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(w >> (8 * k))); };
+    h.plane = byte(p[2], 0);
+    h.units = byte(p[2], 1);
+    h.distance = byte(p[2], 2);
+    h.arcDistance = byte(p[2], 3);
+    h.returnMode = byte(p[3], 0);
+    h.diameter = byte(p[3], 1);
+    h.workSystem = byte(p[3], 2);
+    h.nonModal = static_cast<NonModal>(static_cast<std::uint8_t>(p[3] >> 24));
+    h.other = p[4] != 0;
+    return p + 5;
+}
+
 /// 1. A piece's lines scanned into blocks, then laid out in the arena: the
 /// blocks of all pieces one after another, on large pages.
 void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& room, largepages::Arena& arena)
@@ -106,7 +153,7 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
     room.blocks.clear();
     room.values.clear();
     room.eighths.clear();
-    room.blocks.reserve(bytesHere / 16);
+    room.blocks.reserve(bytesHere / 8);
     room.values.reserve(bytesHere / 8);
     Block block;
     forLines(bytes, split, piece, [&](std::size_t start, std::string_view line) {
@@ -120,7 +167,7 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
         scanLine(text, number, block, piece.scanNotes);
         if (block.idle())
             return;
-        room.blocks.push_back(block);
+        packBlock(block, room.blocks);
         for (std::uint32_t words = block.words; words != 0; words &= words - 1)
             room.values.push_back(block.value[std::countr_zero(words)]);
     });
@@ -136,10 +183,11 @@ void stepPiece(const Piece& piece, ModalState& st, std::uint64_t lineBase, Sink&
 {
     Block block;
     const double* values = piece.values.data();
-    for (const BlockHead& head : piece.blocks) {
-        static_cast<BlockHead&>(block) = head;
-        block.line = static_cast<std::uint32_t>(lineBase + head.line + 1);
-        for (std::uint32_t words = head.words; words != 0; words &= words - 1)
+    const std::uint32_t* const end = piece.blocks.data() + piece.blocks.size();
+    for (const std::uint32_t* p = piece.blocks.data(); p != end;) {
+        p = unpackBlock(p, block);
+        block.line = static_cast<std::uint32_t>(lineBase + block.line + 1);
+        for (std::uint32_t words = block.words; words != 0; words &= words - 1)
             block.value[std::countr_zero(words)] = *values++;
         if (!step(st, block, sink) && stopAtFailure)
             return;

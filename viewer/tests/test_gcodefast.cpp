@@ -175,6 +175,8 @@ TEST(GcodeThreaded, EveryFeatureAndRefusalReadsAlikeOnOneThreadAndMany)
          {"N10 G0 X1 A5", "G41 D1 G1 X2", "G68 R30", "M98 P100", "#1=5", "G1 X[#1+2]", "IF [#1 GT 2] GOTO 10", "G92 X0 Y0",
           "G5 X1 B2 C3 U1 V2 W3", "O100 SUB", "G1 X", "G10 G53 G12 G13 G14 G16 G7 G8 G33 G38 G76 G5.1 G6.2 G29 G31 X1",
           "G4 X2 P1", "G28 X0", "G30 Y5", "O<sub> call", "G1 x1y2z3", "g0x 1 y - 2 . 5"}},
+        {"codes not understood in an arc and a cycle mode",
+         {"G0 X0 Y0 Z5", "G2 X10 R5", "G5 X20 Y5", "G5.1 X25 Y0", "X30", "G81 Z-1 R1 X35", "G5 X40", "X45"}},
         {"more than sixteen G words", {"G0 G1 G2 G3 G0 G1 G2 G3 G0 G1 G2 G3 G0 G1 G2 G3 G1 X5 Y5", "X6"}},
         {"long numbers", {"G1 X1.12345678901234567 Y-0,5 Z1234567.0001", "X99999999999999999999", "X0.000000000000000001"}},
         {"out of range", {"G0 X1", "G1 X2147483.647", "G91 X0.001"}},

@@ -344,7 +344,7 @@ private:
                 if (!((inRange[0] != 0) & (inRange[1] != 0) & okN)) {
                     out.at = at;
                     if (at > from)
-                        widenTo(a, b, n, lowAB, highAB, lowN, highN);
+                        widenTo<a, b, n>(lowAB, highAB, lowN, highN);
                     return point(p, 0, line);
                 }
             } else {
@@ -365,32 +365,30 @@ private:
         }
         out.at = at;
         if (at > from)
-            widenTo(a, b, n, lowAB, highAB, lowN, highN);
+            widenTo<a, b, n>(lowAB, highAB, lowN, highN);
         return true;
     }
 
     /// The extents widened to the smallest and largest of the points put, the
-    /// plane's axes a and b side by side.
-    template <class Pair>
-    void widenTo(int a, int b, int n, Pair lowAB, Pair highAB, double lowN, double highN)
+    /// plane's axes a and b side by side (the axes known to the compiler, so
+    /// that nothing goes through memory indexed at run time).
+    template <int a, int b, int n, class Pair>
+    void widenTo(Pair lowAB, Pair highAB, double lowN, double highN)
     {
         if (!figures)
             return;
-        double lowP[3], highP[3];
-        lowP[a] = lowAB[0], lowP[b] = lowAB[1], lowP[n] = lowN;
-        highP[a] = highAB[0], highP[b] = highAB[1], highP[n] = highN;
         if (!anyPoint) {
-            for (int k = 0; k < 3; ++k) {
-                low[k] = lowP[k];
-                high[k] = highP[k];
-            }
+            low[a] = lowAB[0], low[b] = lowAB[1], low[n] = lowN;
+            high[a] = highAB[0], high[b] = highAB[1], high[n] = highN;
             anyPoint = true;
             return;
         }
-        for (int k = 0; k < 3; ++k) {
-            low[k] = std::min(low[k], lowP[k]);
-            high[k] = std::max(high[k], highP[k]);
-        }
+        low[a] = std::min(low[a], lowAB[0]);
+        low[b] = std::min(low[b], lowAB[1]);
+        low[n] = std::min(low[n], lowN);
+        high[a] = std::max(high[a], highAB[0]);
+        high[b] = std::max(high[b], highAB[1]);
+        high[n] = std::max(high[n], highN);
     }
 };
 

@@ -79,22 +79,39 @@ void forLines(std::string_view bytes, LineSplit split, const Piece& piece, F f)
     forEachLine(bytes, split, piece.begin, piece.end, f);
 }
 
+/// Elements written one after another into room kept from piece to piece:
+/// where they end is held at hand, not read back from the vector at each one.
+template <class T>
+struct Filled {
+    std::vector<T> room;
+    std::size_t used = 0;
+
+    /// Room for at least n more, from the end of those written.
+    T* more(std::size_t n)
+    {
+        if (room.size() - used < n)
+            room.resize(std::max(2 * room.size(), used + n));
+        return room.data() + used;
+    }
+    void ended(const T* at) { used = static_cast<std::size_t>(at - room.data()); }
+};
+
 /// What a thread scans a piece into before it is laid out in the arena.
 struct ScanRoom {
-    std::vector<std::uint32_t> blocks;
-    std::vector<double> values;
+    Filled<std::uint32_t> blocks;
+    Filled<double> values;
     std::vector<std::uint64_t> eighths;
 };
 
-/// Room in the arena for a copy of the elements of v.
+/// Room in the arena for a copy of the n elements from data.
 template <class T>
-std::span<const T> laidOut(const std::vector<T>& v, largepages::Arena& arena)
+std::span<const T> laidOut(const T* data, std::size_t n, largepages::Arena& arena)
 {
-    if (v.empty())
+    if (n == 0)
         return {};
-    auto* room = static_cast<T*>(arena.take(v.size() * sizeof(T)));
-    std::memcpy(room, v.data(), v.size() * sizeof(T));
-    return {room, v.size()};
+    auto* room = static_cast<T*>(arena.take(n * sizeof(T)));
+    std::memcpy(room, data, n * sizeof(T));
+    return {room, n};
 }
 
 /// A block's head as the arena keeps it: its line, then its words and motion
@@ -104,19 +121,23 @@ std::span<const T> laidOut(const std::vector<T>& v, largepages::Arena& arena)
 constexpr std::uint32_t kMoreFollows = 0x8000;
 static_assert(kWordCount < 15, "the words' bits leave the top one of 16 free");
 
-void packBlock(const BlockHead& h, std::vector<std::uint32_t>& out)
+constexpr std::size_t kPackedMost = 5;
+
+/// Packs the head at out (room for kPackedMost words); where the next goes.
+std::uint32_t* packBlock(const BlockHead& h, std::uint32_t* out)
 {
     const bool more = h.setsModes() || h.nonModal != NonModal::None || h.other;
-    out.push_back(h.line);
-    out.push_back(std::uint32_t{h.words} | (more ? kMoreFollows : 0)
-                  | (std::uint32_t{static_cast<std::uint16_t>(h.motion)} << 16));
+    out[0] = h.line;
+    out[1] = std::uint32_t{h.words} | (more ? kMoreFollows : 0)
+             | (std::uint32_t{static_cast<std::uint16_t>(h.motion)} << 16);
     if (!more)
-        return;
+        return out + 2;
     const auto byte = [](std::int8_t v) { return std::uint32_t{static_cast<std::uint8_t>(v)}; };
-    out.push_back(byte(h.plane) | byte(h.units) << 8 | byte(h.distance) << 16 | byte(h.arcDistance) << 24);
-    out.push_back(byte(h.returnMode) | byte(h.diameter) << 8 | byte(h.workSystem) << 16
-                  | std::uint32_t{static_cast<std::uint8_t>(h.nonModal)} << 24);
-    out.push_back(h.other ? 1u : 0u);
+    out[2] = byte(h.plane) | byte(h.units) << 8 | byte(h.distance) << 16 | byte(h.arcDistance) << 24;
+    out[3] = byte(h.returnMode) | byte(h.diameter) << 8 | byte(h.workSystem) << 16
+             | std::uint32_t{static_cast<std::uint8_t>(h.nonModal)} << 24;
+    out[4] = h.other ? 1u : 0u;
+    return out + kPackedMost;
 }
 
 /// The head packBlock packed from p, and where the next one starts.
@@ -150,30 +171,35 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
 {
     // Room for the blocks of usual lines, so that they are seldom moved.
     const std::size_t bytesHere = piece.end > piece.begin ? std::min(piece.end, bytes.size()) - std::min(piece.begin, bytes.size()) : 0;
-    room.blocks.clear();
-    room.values.clear();
+    room.blocks.used = 0;
+    room.values.used = 0;
     room.eighths.clear();
-    room.blocks.reserve(bytesHere / 8);
-    room.values.reserve(bytesHere / 8);
+    room.blocks.more(bytesHere / 8);
+    room.values.more(bytesHere / 8);
     Block block;
+    std::uint64_t lines = 0, kept = 0;
     forLines(bytes, split, piece, [&](std::size_t start, std::string_view line) {
-        const auto number = static_cast<std::uint32_t>(piece.lines++);
+        const auto number = static_cast<std::uint32_t>(lines++);
         if (number % 8 == 0)
             room.eighths.push_back(start);
         const std::string_view text = trimmed(line);
         if (text.empty())
             return;
-        ++piece.kept;
+        ++kept;
         scanLine(text, number, block, piece.scanNotes);
         if (block.idle())
             return;
-        packBlock(block, room.blocks);
+        room.blocks.ended(packBlock(block, room.blocks.more(kPackedMost)));
+        double* value = room.values.more(kWordCount);
         for (std::uint32_t words = block.words; words != 0; words &= words - 1)
-            room.values.push_back(block.value[std::countr_zero(words)]);
+            *value++ = block.value[std::countr_zero(words)];
+        room.values.ended(value);
     });
-    piece.blocks = laidOut(room.blocks, arena);
-    piece.values = laidOut(room.values, arena);
-    piece.eighths = laidOut(room.eighths, arena);
+    piece.lines = lines;
+    piece.kept = kept;
+    piece.blocks = laidOut(room.blocks.room.data(), room.blocks.used, arena);
+    piece.values = laidOut(room.values.room.data(), room.values.used, arena);
+    piece.eighths = laidOut(room.eighths.data(), room.eighths.size(), arena);
 }
 
 /// Steps through a piece's blocks from its start state; its lines counted

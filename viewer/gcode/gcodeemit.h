@@ -146,15 +146,16 @@ struct VectorPoints {
 /// Arcs worked out as they come, noted as CountSink notes them.
 struct FreshArcs {
     Notes& notes;
-    ArcGeometry last{};
     ArcMemo memo{};
 
-    const ArcGeometry& shape(const ArcWords& w, const double* to, std::uint32_t line)
+    /// Made in the caller's place (not copied there from a member, which
+    /// would wait for every field's write).
+    ArcGeometry shape(const ArcWords& w, const double* to, std::uint32_t line)
     {
-        last = shapeArc(w, to, memo);
-        if (last.bad)
+        ArcGeometry g = shapeArc(w, to, memo);
+        if (g.bad)
             notes.meet(Unknown::BadArcs, line);
-        return last;
+        return g;
     }
     void note(Unknown u, std::uint32_t line) { notes.meet(u, line); }
 };

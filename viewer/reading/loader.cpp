@@ -98,7 +98,9 @@ bool readInThreads(const std::string& path, std::unique_ptr<char[]>& data, std::
             }
             good[k] = 1;
         };
-        par::runParallel(static_cast<unsigned>(count), count, readRange);
+        // No more threads than the CPUs the process may use: copying from the
+        // system's cache is work for a CPU, and more threads only take turns.
+        par::runParallel(std::min(static_cast<unsigned>(count), par::usableCpus()), count, readRange);
         struct stat after {};
         ok = std::all_of(good.begin(), good.end(), [](char g) { return g != 0; }) && ::fstat(fd, &after) == 0
              && after.st_size == st.st_size;

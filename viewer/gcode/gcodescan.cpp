@@ -108,25 +108,41 @@ void takeG(int code, std::uint32_t number, Block& b, Notes& notes)
     takeG(code, gCode(code), number, b, notes);
 }
 
-/// One word with its number into the block.
-void takeWord(char letter, double value, std::uint32_t number, Block& b, Notes& notes, int* g, int& gCount)
+/// What a word turned out to be, beyond those taken into the block.
+enum class WordKind { Taken, Subprogram, OtherAxis };
+
+/// One word with its number into the block: a path word's value, a G code
+/// among the line's; a subprogram M word or another axis only told.
+[[gnu::always_inline]] inline WordKind takeAnyWord(char letter, double value, Block& b, int* g, int& gCount)
 {
     if (takePathWord(static_cast<unsigned>(letter - 'A'), value, b))
-        return;
+        return WordKind::Taken;
     switch (letter) {
     case 'G':
         if (gCount < 16)
             g[gCount++] = codeTenths(value);
-        break;
+        return WordKind::Taken;
     case 'M':
-        if (isSubprogramM(codeTenths(value)))
-            notes.meet(Unknown::Subprograms, number);
-        break;
+        return isSubprogramM(codeTenths(value)) ? WordKind::Subprogram : WordKind::Taken;
     case 'A': case 'B': case 'C': case 'U': case 'V': case 'W':
-        notes.meetCode(kLetterCode + letter, number);
-        break;
+        return WordKind::OtherAxis;
     default:
         // N, O, S, T, H, D, Q, E: no bearing on the path.
+        return WordKind::Taken;
+    }
+}
+
+/// One word with its number into the block, noting what is not understood.
+void takeWord(char letter, double value, std::uint32_t number, Block& b, Notes& notes, int* g, int& gCount)
+{
+    switch (takeAnyWord(letter, value, b, g, gCount)) {
+    case WordKind::Subprogram:
+        notes.meet(Unknown::Subprograms, number);
+        break;
+    case WordKind::OtherAxis:
+        notes.meetCode(kLetterCode + letter, number);
+        break;
+    case WordKind::Taken:
         break;
     }
 }
@@ -224,23 +240,9 @@ bool scanUsualLine(std::string_view line, std::uint32_t number, Block& b, Notes&
             return false;
         p = next; // the blanks skipped once
         const double v = static_cast<double>(m) / kPow10[after];
-        const double value = negative ? -v : v;
-        if (takePathWord(letterIndex, value, b))
-            continue;
-        switch (letter) {
-        case 'G':
-            if (gCount < 16)
-                g[gCount++] = codeTenths(value);
-            break;
-        case 'M':
-            if (isSubprogramM(codeTenths(value)))
-                return false;
-            break;
-        case 'A': case 'B': case 'C': case 'U': case 'V': case 'W':
+        // A word the long way would note goes the long way.
+        if (takeAnyWord(letter, negative ? -v : v, b, g, gCount) != WordKind::Taken)
             return false;
-        default:
-            break; // N, S, T, H, D, Q, E
-        }
     }
     return takeQuietG(g, gCount, number, b, notes);
 }

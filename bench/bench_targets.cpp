@@ -22,7 +22,6 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -87,8 +86,8 @@ struct ChildRun {
     long peakKib = 0;
 };
 
-/// Runs a program to its end, with its output dropped: wall time, peak
-/// resident size and whether it ended with status 0.
+/// Runs a program to its end, with its output dropped: wall time and
+/// whether it ended with status 0.
 ChildRun runChild(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
@@ -107,12 +106,46 @@ ChildRun runChild(const std::vector<std::string>& args)
     if (started != 0)
         return run;
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
+    if (::waitpid(pid, &status, 0) != pid)
         return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-    run.peakKib = usage.ru_maxrss;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+/// A program's peak resident size in KiB and whether it ended with status
+/// 0, taken by peak_of: started from this process, its peak would include
+/// this process's resident size.
+ChildRun peakOf(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>(PEAK_OF_PATH)};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ChildRun run;
+    int out[2];
+    if (::pipe(out) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; started == 0 && (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    if (started != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    int childStatus = -1;
+    if (std::sscanf(text.c_str(), "%d %ld", &childStatus, &run.peakKib) != 2)
+        return run;
+    run.ok = childStatus == 0;
     return run;
 }
 
@@ -260,8 +293,8 @@ int main(int argc, char** argv)
     Pinning pinning;
 
     // Memory: the peak of the whole PNG mode, above that of a program of one point.
-    const ChildRun empty = runChild({skettan, "--png", files.png, "--fit", files.empty});
-    const ChildRun big = runChild({skettan, "--png", files.png, "--fit", files.gcode});
+    const ChildRun empty = peakOf({skettan, "--png", files.png, "--fit", files.empty});
+    const ChildRun big = peakOf({skettan, "--png", files.png, "--fit", files.gcode});
     if (!empty.ok || !big.ok) {
         std::fprintf(stderr, "skettan --png failed (%s)\n", skettan.c_str());
         return 1;

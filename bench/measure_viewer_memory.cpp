@@ -2,7 +2,8 @@
 // resident size taken as the baseline, then the file is read as the command
 // line would read it and the window repainted. Prints
 //   baseline_kib peak_kib
-// where peak is the process's peak resident size (getrusage) afterwards.
+// where peak is the process's peak resident size afterwards (VmHWM: its own,
+// not that of the process it was started from, which getrusage includes).
 // With --whole the file is read instead by the straightforward reader, whole
 // and with every line's text, as the viewer read it before.
 #include "contourreader.h"
@@ -16,26 +17,23 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
-long residentKib()
+long statusKib(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::size_t length = std::strlen(field);
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.compare(0, length, field) == 0)
+            return std::stol(line.substr(length));
     return -1;
 }
 
-long peakKib()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
+long residentKib() { return statusKib("VmRSS:"); }
+
+long peakKib() { return statusKib("VmHWM:"); }
 
 } // namespace
 

@@ -4,15 +4,16 @@
 #include "parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <vector>
 
 namespace {
 
-/// Points turned into pixels at a time, and in one task.
-constexpr std::size_t kBlock = std::size_t(1) << 20;
-constexpr std::size_t kChunk = std::size_t(1) << 14;
+/// Points turned into pixels at a time, and the tasks a block is split into.
+constexpr std::size_t kBlock = std::size_t(1) << 16;
+constexpr std::size_t kChunksABlock = 16;
 
 /// An entry of a band's list: the segment's end point within its block, and
 /// whether the segment is a rapid move.
@@ -22,9 +23,9 @@ constexpr std::uint32_t kCoveredEntry = 0x40000000u;
 constexpr std::uint32_t kPointOf = 0x3FFFFFFFu;
 static_assert(kBlock <= kPointOf);
 
-/// Slots of a band's table of the segments met: a power of two.
-constexpr unsigned kSeenBits = 15;
-constexpr std::size_t kSeenSlots = std::size_t(1) << kSeenBits;
+/// Slots of a band's table of the segments met, a power of two: at least
+/// the band's segments in a block, within these bounds.
+constexpr unsigned kLeastSeenBits = 4, kMostSeenBits = 15;
 /// An empty slot: no segment inside the image has an end at x = -1.
 constexpr std::uint64_t kNoSegment = ~std::uint64_t(0);
 
@@ -71,9 +72,9 @@ std::uint64_t segmentKey(Pix a, Pix e)
            | std::uint64_t(std::uint16_t(e.x)) << 32 | std::uint64_t(std::uint16_t(e.y)) << 48;
 }
 
-std::size_t slotOf(std::uint64_t key)
+std::size_t slotOf(std::uint64_t key, unsigned bits)
 {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSeenBits));
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
 /// Both ends half a pixel or more beyond one edge: no pixel set (besideImage).
@@ -82,62 +83,126 @@ bool beside(Pix a, Pix b)
     return a.x == kOutside && b.x == kOutside && (a.y & b.y & kNear) && (a.y & b.y & kSides);
 }
 
-/// The work of one draw: the path, where its pixels go, and the bands.
+/// A count that tasks wait on and add to: what a task needs done before it
+/// has been added to this count by the tasks that did it.
+struct alignas(64) DoneCount {
+    std::atomic<std::size_t> done{0};
+
+    void add()
+    {
+        done.fetch_add(1, std::memory_order_release);
+        done.notify_all();
+    }
+    void waitFor(std::size_t count) const
+    {
+        for (std::size_t now = done.load(std::memory_order_acquire); now < count;
+             now = done.load(std::memory_order_acquire))
+            done.wait(now, std::memory_order_acquire);
+    }
+};
+
+/// The work of one draw: the path, where its pixels go, and the bands. The
+/// path is taken in blocks of points that share their end points, so that
+/// every segment is drawn once and in order; small blocks keep the room they
+/// take small. Each block is a list of tasks: its chunks turned into pixels,
+/// then its bands drawn. The threads take the tasks of all blocks in turn,
+/// each waiting only for what its own one needs: a band for its block's
+/// chunks and for its own band of the block before, a chunk for the room of
+/// its block to be free (two rooms, so that a block is turned into pixels
+/// while the one before it is drawn). As a task waits only for tasks taken
+/// before it, fewer threads, down to one, do the same work.
 class PathDrawing {
 public:
-    PathDrawing(const PixelImage& image, const PixelMapping& map, const PathPoints& path, int rows, PathScratch& scratch)
+    PathDrawing(const PixelImage& image, const PixelMapping& map, const PathPoints& path, int rows, std::size_t block,
+                PathScratch& scratch)
         : image_(image)
         , map_(map)
         , path_(path)
         , rows_(rows)
         , bands_(static_cast<std::size_t>((image.height + rows - 1) / rows))
+        , block_(std::min(block, path.count))
+        , chunk_(std::max<std::size_t>(1, block_ / kChunksABlock))
+        , chunksABlock_((block_ + chunk_ - 1) / chunk_)
+        , blocks_((path.count - 2) / (block_ - 1) + 1)
         , bandOfRow_(static_cast<std::size_t>(image.height))
-        , pix_(scratch.pixels)
-        , lists_(scratch.chunks)
+        , rooms_(scratch.rooms)
         , seen_(scratch.seen)
+        , bandDrawn_(bands_)
     {
+        for (std::size_t r = 0; r < std::min<std::size_t>(2, blocks_); ++r) {
+            rooms_[r].pixels.resize(block_);
+            rooms_[r].chunks.resize(chunksABlock_);
+            for (PathScratch::ChunkLists& l : rooms_[r].chunks)
+                l.bands.resize(bands_);
+        }
         if (seen_.size() < bands_)
             seen_.resize(bands_);
-        for (std::size_t b = 0; b < bands_; ++b)
-            seen_[b].resize(kSeenSlots);
         for (int y = 0; y < image.height; ++y)
             bandOfRow_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(y / rows);
     }
-    std::size_t bands() const { return bands_; }
 
-    /// Points first to first + count - 1 in pixels, and every segment
-    /// between them listed for the bands it may set pixels in.
-    void prepare(std::size_t first, std::size_t count)
+    /// Takes the next task and does it, until none is left.
+    void work()
     {
-        first_ = first;
-        count_ = count;
-        pix_.resize(count);
-        chunks_ = (count + kChunk - 1) / kChunk;
-        if (lists_.size() < chunks_)
-            lists_.resize(chunks_);
-        for (PathScratch::ChunkLists& l : lists_)
-            l.bands.resize(bands_);
+        const std::size_t tasksABlock = chunksABlock_ + bands_;
+        for (;;) {
+            const std::size_t task = nextTask_.fetch_add(1, std::memory_order_relaxed);
+            if (task >= blocks_ * tasksABlock)
+                return;
+            const std::size_t n = task / tasksABlock, k = task % tasksABlock;
+            if (k < chunksABlock_) {
+                roomDrawn_[n % 2].waitFor(bands_ * (n / 2));
+                turnIntoPixels(blockAt(n), k);
+                roomTurned_[n % 2].add();
+            } else {
+                const std::size_t b = k - chunksABlock_;
+                roomTurned_[n % 2].waitFor(chunksABlock_ * (n / 2 + 1));
+                bandDrawn_[b].waitFor(n);
+                drawBand(blockAt(n), b);
+                bandDrawn_[b].add();
+                roomDrawn_[n % 2].add();
+            }
+        }
+    }
+
+private:
+    /// Points first to first + count - 1 of the path, in the room of the
+    /// block: their pixels, and each chunk's segments listed for the bands
+    /// they may set pixels in (a segment by its end point within the block).
+    struct Block {
+        std::size_t first, count, chunks;
+        Pix* pix;
+        PathScratch::ChunkLists* lists;
+    };
+
+    Block blockAt(std::size_t n) const
+    {
+        const std::size_t first = n * (block_ - 1), count = std::min(block_, path_.count - first);
+        PathScratch::Room& room = rooms_[n % 2];
+        return {first, count, (count + chunk_ - 1) / chunk_, room.pixels.data(), room.chunks.data()};
     }
 
     /// Chunk c: its points in pixels (and the one before it, for its first
     /// segment), its segments put on the lists of their bands.
-    void turnIntoPixels(std::size_t c)
+    void turnIntoPixels(const Block& block, std::size_t c) const
     {
-        std::vector<std::uint32_t>* lists = lists_[c].bands.data();
+        if (c >= block.chunks)
+            return;
+        std::vector<std::uint32_t>* lists = block.lists[c].bands.data();
         for (std::size_t b = 0; b < bands_; ++b)
             lists[b].clear();
-        const std::size_t from = c * kChunk, to = std::min(count_, from + kChunk);
-        Pix before = from > 0 ? pixAt(from - 1) : Pix{};
+        const std::size_t from = c * chunk_, to = std::min(block.count, from + chunk_);
+        Pix before = from > 0 ? pixAt(block.first + from - 1) : Pix{};
         // The point before that, for the segment that repeats the last
         // pixel of the one before it.
-        Pix earlier = from > 1 ? pixAt(from - 2) : Pix{kOutside, 0};
+        Pix earlier = from > 1 ? pixAt(block.first + from - 2) : Pix{kOutside, 0};
         // A few points at a time: projected and turned into pixel positions
         // in loops of their own, then sorted into the bands.
         constexpr std::size_t kStep = 512;
         double px[kStep], py[kStep];
         BandRun run(lists);
         for (std::size_t start = from; start < to; start += kStep) {
-            const std::size_t n = std::min(kStep, to - start), i = first_ + start;
+            const std::size_t n = std::min(kStep, to - start), i = block.first + start;
             path_.project(path_.x + i, path_.y + i, path_.z + i, n, px, py);
             for (std::size_t k = 0; k < n; ++k) {
                 px[k] = map_.x(px[k]);
@@ -145,9 +210,9 @@ public:
             }
             for (std::size_t k = 0; k < n; ++k) {
                 const Pix here = pixOf(px[k], py[k], map_.width, map_.height);
-                pix_[start + k] = here;
-                if (start + k > 0 && !repeatsPixel(start + k, earlier, before, here))
-                    listSegment(run, start + k, before, here);
+                block.pix[start + k] = here;
+                if (start + k > 0 && !repeatsPixel(block.first + start + k, earlier, before, here))
+                    listSegment(run, block.first, start + k, before, here);
                 earlier = before;
                 before = here;
             }
@@ -157,19 +222,19 @@ public:
 
     /// Band b's part of every segment listed for it, in the program's
     /// order, but for the segments that a later one draws over.
-    void drawBand(std::size_t b) const
+    void drawBand(const Block& block, std::size_t b) const
     {
-        markCovered(b);
+        markCovered(block, b);
         const int rowFrom = static_cast<int>(b) * rows_, rowTo = std::min(rowFrom + rows_, image_.height);
-        for (std::size_t c = 0; c < chunks_; ++c)
-            for (const std::uint32_t entry : lists_[c].bands[b]) {
+        for (std::size_t c = 0; c < block.chunks; ++c)
+            for (const std::uint32_t entry : block.lists[c].bands[b]) {
                 if (entry & kCoveredEntry)
                     continue;
                 const std::uint32_t k = entry & kPointOf;
-                const Pix a = pix_[k - 1], e = pix_[k];
+                const Pix a = block.pix[k - 1], e = block.pix[k];
                 const std::uint32_t colour = entry & kRapidEntry ? rapid_ : feed_;
                 if (!bothInside(a, e))
-                    cutSegment(first_ + k, colour, rowFrom, rowTo);
+                    cutSegment(block.first + k, colour, rowFrom, rowTo);
                 else if (a.x == e.x && a.y == e.y)
                     image_.bits[a.y * image_.stride + a.x] = colour;
                 else if (std::min(a.y, e.y) >= rowFrom && std::max(a.y, e.y) < rowTo)
@@ -179,15 +244,13 @@ public:
             }
     }
 
-private:
-    /// The segment ending at point k stays in the pixel where the segment
+    /// The segment ending at point i stays in the pixel where the segment
     /// before it, inside the image and of the same colour, ended: that pixel
     /// holds its colour already, as nothing is drawn between the two.
-    bool repeatsPixel(std::size_t k, Pix earlier, Pix before, Pix here) const
+    bool repeatsPixel(std::size_t i, Pix earlier, Pix before, Pix here) const
     {
-        if (k < 2 || !samePixel(before, here) || !bothInside(earlier, before))
+        if (i < 2 || !samePixel(before, here) || !bothInside(earlier, before))
             return false;
-        const std::size_t i = first_ + k;
         return (path_.kinds[i] == 1) == (path_.kinds[i - 1] == 1);
     }
 
@@ -195,20 +258,33 @@ private:
     /// image whose ends a later one of the band repeats in the same
     /// direction: the later one sets again every pixel it sets in the band,
     /// so its own colour never stays. A table slot holds one segment, the
-    /// last met of those falling in it; a segment not found is drawn.
-    void markCovered(std::size_t b) const
+    /// last met of those falling in it; a segment not found is drawn. The
+    /// table has a slot for each of the band's segments in the block (up to
+    /// a bound), so that it takes little room and little time to clear.
+    void markCovered(const Block& block, std::size_t b) const
     {
-        std::uint64_t* const seen = seen_[b].data();
-        std::fill_n(seen, kSeenSlots, kNoSegment);
-        for (std::size_t c = chunks_; c-- > 0;) {
-            std::vector<std::uint32_t>& list = lists_[c].bands[b];
+        std::size_t segments = 0;
+        for (std::size_t c = 0; c < block.chunks; ++c)
+            segments += block.lists[c].bands[b].size();
+        if (segments < 2)
+            return;
+        unsigned bits = kLeastSeenBits;
+        while (bits < kMostSeenBits && std::size_t(1) << bits < segments)
+            ++bits;
+        std::vector<std::uint64_t>& table = seen_[b];
+        if (table.size() < std::size_t(1) << bits)
+            table.resize(std::size_t(1) << bits);
+        std::uint64_t* const seen = table.data();
+        std::fill_n(seen, std::size_t(1) << bits, kNoSegment);
+        for (std::size_t c = block.chunks; c-- > 0;) {
+            std::vector<std::uint32_t>& list = block.lists[c].bands[b];
             for (std::size_t n = list.size(); n-- > 0;) {
                 const std::uint32_t k = list[n] & kPointOf;
-                const Pix a = pix_[k - 1], e = pix_[k];
+                const Pix a = block.pix[k - 1], e = block.pix[k];
                 if (!bothInside(a, e))
                     continue;
                 const std::uint64_t key = segmentKey(a, e);
-                std::uint64_t& slot = seen[slotOf(key)];
+                std::uint64_t& slot = seen[slotOf(key, bits)];
                 if (slot == key)
                     list[n] |= kCoveredEntry;
                 else
@@ -217,10 +293,9 @@ private:
         }
     }
 
-    Pix pixAt(std::size_t k) const
+    Pix pixAt(std::size_t i) const
     {
         double h, v;
-        const std::size_t i = first_ + k;
         path_.project(path_.x[i], path_.y[i], path_.z[i], h, v);
         return pixOf(map_.x(h), map_.y(v), map_.width, map_.height);
     }
@@ -259,7 +334,9 @@ private:
         }
     };
 
-    void listSegment(BandRun& run, std::size_t k, Pix a, Pix b) const
+    /// The segment ending at point k of the block that starts at point
+    /// blockFirst of the path.
+    void listSegment(BandRun& run, std::size_t blockFirst, std::size_t k, Pix a, Pix b) const
     {
         int top = 0, bottom = 0;
         if (bothInside(a, b)) {
@@ -269,14 +346,15 @@ private:
             return;
         } else {
             double ax, ay, bx, by;
-            if (!cutEnds(first_ + k, ax, ay, bx, by))
+            if (!cutEnds(blockFirst + k, ax, ay, bx, by))
                 return;
             top = std::max(0, static_cast<int>(std::floor(std::min(ay, by))));
             bottom = std::min(image_.height - 1, static_cast<int>(std::floor(std::max(ay, by))));
             if (top > bottom)
                 return;
         }
-        const std::uint32_t entry = static_cast<std::uint32_t>(k) | (path_.kinds[first_ + k] == 1 ? kRapidEntry : 0);
+        const std::uint32_t entry =
+            static_cast<std::uint32_t>(k) | (path_.kinds[blockFirst + k] == 1 ? kRapidEntry : 0);
         const std::uint32_t first = bandOfRow_[static_cast<std::size_t>(top)];
         const std::uint32_t last = bandOfRow_[static_cast<std::size_t>(bottom)];
         if (first == last)
@@ -314,14 +392,21 @@ private:
     const PathPoints& path_;
     const int rows_;
     const std::size_t bands_;
+    /// Points a block (the last one may have fewer), points a chunk, chunks
+    /// a block and blocks of the path.
+    const std::size_t block_, chunk_, chunksABlock_, blocks_;
     /// The band of each row of the image.
     std::vector<std::uint32_t> bandOfRow_;
     const std::uint32_t feed_ = pixelOf(path_.feed.r, path_.feed.g, path_.feed.b);
     const std::uint32_t rapid_ = pixelOf(path_.rapid.r, path_.rapid.g, path_.rapid.b);
-    std::size_t first_ = 0, count_ = 0, chunks_ = 0;
-    std::vector<Pix>& pix_;
-    std::vector<PathScratch::ChunkLists>& lists_;
+    /// Block n is in room n % 2 (a block's pixels and lists).
+    PathScratch::Room* const rooms_;
     std::vector<std::vector<std::uint64_t>>& seen_;
+    /// The tasks taken, the chunks turned into pixels and the bands drawn in
+    /// each room, and the blocks drawn in each band.
+    alignas(64) std::atomic<std::size_t> nextTask_{0};
+    DoneCount roomTurned_[2], roomDrawn_[2];
+    std::vector<DoneCount> bandDrawn_;
 };
 
 } // namespace
@@ -340,15 +425,10 @@ bool drawPathInBands(const PixelImage& image, const PixelMapping& map, const Pat
     // holds up the others less, and a band's rows stay in the thread's cache.
     const int bands = threads == 1 ? 1 : static_cast<int>(2 * threads);
     const int rows = settings.rows > 0 ? settings.rows : std::max(4, (image.height + bands - 1) / bands);
-    PathDrawing drawing(image, map, path, rows, scratch);
-    // Blocks of points that share their end points, so that every segment
-    // is drawn once and in order.
-    for (std::size_t first = 0; first + 1 < path.count;) {
-        const std::size_t m = std::min(kBlock, path.count - first);
-        drawing.prepare(first, m);
-        par::runParallel(threads, (m + kChunk - 1) / kChunk, [&](std::size_t c) { drawing.turnIntoPixels(c); });
-        par::runParallel(threads, drawing.bands(), [&](std::size_t b) { drawing.drawBand(b); });
-        first += m - 1;
-    }
+    std::size_t block = settings.points ? std::clamp<std::size_t>(settings.points, 2, kPointOf) : kBlock;
+    PathDrawing drawing(image, map, path, rows, block, scratch);
+    // Each thread takes the tasks in turn; one that could not be started
+    // leaves its share to the others.
+    par::runParallel(threads, threads, [&](std::size_t) { drawing.work(); });
     return true;
 }

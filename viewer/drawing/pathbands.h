@@ -4,6 +4,7 @@
 #include "canvas.h"
 #include "raster.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,11 +17,13 @@ struct PixelMapping {
     double y(double v) const { return (v - top) / spanY * height; }
 };
 
-/// Threads and rows a band; 0 chooses: the CPUs the process may use (fewer
-/// for a short path), and two bands a thread.
+/// Threads, rows a band and points turned into pixels at a time; 0 chooses:
+/// the CPUs the process may use (fewer for a short path), two bands a
+/// thread, and blocks of 64 K points.
 struct BandSettings {
     unsigned threads = 0;
     int rows = 0;
+    std::size_t points = 0;
 };
 
 /// A point in pixels as the bands take it: inside the image its pixel,
@@ -38,10 +41,16 @@ struct PathScratch {
     struct alignas(64) ChunkLists {
         std::vector<std::vector<std::uint32_t>> bands;
     };
-    std::vector<PathPixel> pixels;
-    std::vector<ChunkLists> chunks;
+    /// The room of a block: two of them, so that a block is turned into
+    /// pixels while the one before it is drawn.
+    struct Room {
+        std::vector<PathPixel> pixels;
+        std::vector<ChunkLists> chunks;
+    };
+    Room rooms[2];
     /// For each band the segments met so far going back from the last, as
-    /// their end pixels (a table of a fixed size, each one in its slot).
+    /// their end pixels (a table sized to the band's segments in a block,
+    /// each one in its slot).
     std::vector<std::vector<std::uint64_t>> seen;
 };
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -440,6 +441,36 @@ TEST(BandedDrawing, BlockAndChunkEdges)
         for (const BandSettings& b : {BandSettings{1, 0}, BandSettings{6, 5}})
             EXPECT_EQ(differingPixels(plain, fastPicture(s, b)), 0) << n << " points, " << b.threads << " threads";
     }
+}
+
+TEST(BandedDrawing, BlocksOfAFewPointsEqualTheSegmentsOneByOne)
+{
+    // Blocks of a few points, so that segments across bands, cut at the
+    // image's edge, repeated or staying in a pixel fall on block and chunk
+    // edges again and again, and the rooms of blocks are taken in turn many
+    // times: the two files of a machining program, random points far off and
+    // near, and points drawn again and again from a small pool.
+    ViewState s = programState(machiningPath(3000, 0.2), randomPoints(3000, 41), 7);
+    ViewState pool = stateWith(repeatedPoints(4000, 42), Contour());
+    pool.Kind1 = mixedKinds(pool.Mas1.X.size(), 42, 1);
+    for (ViewState* state : {&s, &pool})
+        for (const char* name : {"initial", "zoomIn", "shifted"}) {
+            const View& v = *std::find_if(std::begin(kViews), std::end(kViews),
+                                          [&](const View& w) { return std::string(w.name) == name; });
+            state->Mah = v.Mah;
+            state->SmeX = v.SmeX;
+            state->SmeY = v.SmeY;
+            state->SisKor = v.SisKor;
+            const QImage plain = plainPicture(*state);
+            // (Blocks of a few points with a few bands: more bands would
+            // mostly wait for each other.)
+            for (const BandSettings& b : {BandSettings{1, 0, 2}, BandSettings{2, 0, 2}, BandSettings{3, 7, 3},
+                                          BandSettings{4, 5, 5}, BandSettings{3, 1, 64}, BandSettings{16, 3, 64},
+                                          BandSettings{5, 2, 1000}, BandSettings{16, 3, 1000}})
+                EXPECT_EQ(differingPixels(plain, fastPicture(*state, b)), 0)
+                    << "view " << name << ", blocks of " << b.points << " points, " << b.threads << " threads, rows "
+                    << b.rows;
+        }
 }
 
 TEST(BandedDrawing, TheTurnedViewEqualsTheSegmentsOneByOne)

@@ -83,34 +83,22 @@ bool beside(Pix a, Pix b)
     return a.x == kOutside && b.x == kOutside && (a.y & b.y & kNear) && (a.y & b.y & kSides);
 }
 
-/// A count that tasks wait on and add to: what a task needs done before it
-/// has been added to this count by the tasks that did it.
-struct alignas(64) DoneCount {
-    std::atomic<std::size_t> done{0};
-
-    void add()
-    {
-        done.fetch_add(1, std::memory_order_release);
-        done.notify_all();
-    }
-    void waitFor(std::size_t count) const
-    {
-        for (std::size_t now = done.load(std::memory_order_acquire); now < count;
-             now = done.load(std::memory_order_acquire))
-            done.wait(now, std::memory_order_acquire);
-    }
+/// A band's turn: the blocks drawn in it so far, and whether a thread is
+/// drawing it now (a cache line to each, as each is written by many threads).
+struct alignas(64) BandTurn {
+    std::atomic<std::size_t> drawn{0};
+    std::atomic<bool> taken{false};
 };
 
 /// The work of one draw: the path, where its pixels go, and the bands. The
 /// path is taken in blocks of points that share their end points, so that
 /// every segment is drawn once and in order; small blocks keep the room they
-/// take small. Each block is a list of tasks: its chunks turned into pixels,
-/// then its bands drawn. The threads take the tasks of all blocks in turn,
-/// each waiting only for what its own one needs: a band for its block's
-/// chunks and for its own band of the block before, a chunk for the room of
-/// its block to be free (two rooms, so that a block is turned into pixels
-/// while the one before it is drawn). As a task waits only for tasks taken
-/// before it, fewer threads, down to one, do the same work.
+/// take small. A block's chunks are turned into pixels in turn, as soon as
+/// the block's room is free (two rooms, so that a block is turned into
+/// pixels while the one before it is drawn); a band draws its blocks in
+/// turn, each as soon as all its chunks are, on one thread at a time.
+/// Threads take whichever of the two is there, so that none waits while
+/// there is work, and fewer threads, down to one, do the same work.
 class PathDrawing {
 public:
     PathDrawing(const PixelImage& image, const PixelMapping& map, const PathPoints& path, int rows, std::size_t block,
@@ -127,7 +115,7 @@ public:
         , bandOfRow_(static_cast<std::size_t>(image.height))
         , rooms_(scratch.rooms)
         , seen_(scratch.seen)
-        , bandDrawn_(bands_)
+        , turns_(bands_)
     {
         for (std::size_t r = 0; r < std::min<std::size_t>(2, blocks_); ++r) {
             rooms_[r].pixels.resize(block_);
@@ -141,27 +129,17 @@ public:
             bandOfRow_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(y / rows);
     }
 
-    /// Takes the next task and does it, until none is left.
-    void work()
+    /// Turns chunks into pixels and draws bands until every band is drawn.
+    /// A thread that finds neither waits until work comes about.
+    void work(std::size_t worker)
     {
-        const std::size_t tasksABlock = chunksABlock_ + bands_;
         for (;;) {
-            const std::size_t task = nextTask_.fetch_add(1, std::memory_order_relaxed);
-            if (task >= blocks_ * tasksABlock)
+            const std::size_t before = progress_.load(std::memory_order_acquire);
+            if (turnNextChunk() || drawSomeBand(worker))
+                continue;
+            if (bandsDone_.load(std::memory_order_acquire) == bands_)
                 return;
-            const std::size_t n = task / tasksABlock, k = task % tasksABlock;
-            if (k < chunksABlock_) {
-                roomDrawn_[n % 2].waitFor(bands_ * (n / 2));
-                turnIntoPixels(blockAt(n), k);
-                roomTurned_[n % 2].add();
-            } else {
-                const std::size_t b = k - chunksABlock_;
-                roomTurned_[n % 2].waitFor(chunksABlock_ * (n / 2 + 1));
-                bandDrawn_[b].waitFor(n);
-                drawBand(blockAt(n), b);
-                bandDrawn_[b].add();
-                roomDrawn_[n % 2].add();
-            }
+            progress_.wait(before, std::memory_order_acquire);
         }
     }
 
@@ -174,6 +152,71 @@ private:
         Pix* pix;
         PathScratch::ChunkLists* lists;
     };
+
+    /// The next chunk into pixels, when its block's room is free: the room's
+    /// block before drawn in every band. False when there is none to turn.
+    bool turnNextChunk()
+    {
+        std::size_t task = nextChunk_.load(std::memory_order_relaxed);
+        do {
+            const std::size_t n = task / chunksABlock_;
+            if (n >= blocks_ || roomDrawn_[n % 2].load(std::memory_order_acquire) < bands_ * (n / 2))
+                return false;
+        } while (!nextChunk_.compare_exchange_weak(task, task + 1, std::memory_order_relaxed));
+        const std::size_t n = task / chunksABlock_;
+        turnIntoPixels(blockAt(n), task % chunksABlock_);
+        // The block's last chunk lets its bands be drawn.
+        if (roomTurned_[n % 2].fetch_add(1, std::memory_order_release) + 1 == chunksABlock_ * (n / 2 + 1))
+            madeProgress();
+        return true;
+    }
+
+    /// Block n with every chunk turned into pixels.
+    bool turned(std::size_t n) const
+    {
+        return n < blocks_ && roomTurned_[n % 2].load(std::memory_order_acquire) >= chunksABlock_ * (n / 2 + 1);
+    }
+
+    /// Takes a band that no thread draws and whose next block is turned,
+    /// the worker's own bands first (their rows may be in its cache), and
+    /// draws its blocks while they are turned. False when there is none.
+    bool drawSomeBand(std::size_t worker)
+    {
+        for (std::size_t k = 0; k < bands_; ++k) {
+            const std::size_t b = (2 * worker + k) % bands_;
+            BandTurn& turn = turns_[b];
+            if (!turned(turn.drawn.load(std::memory_order_relaxed)) || turn.taken.load(std::memory_order_relaxed)
+                || turn.taken.exchange(true, std::memory_order_acquire))
+                continue;
+            bool drew = false;
+            for (std::size_t n = turn.drawn.load(std::memory_order_relaxed); turned(n); ++n) {
+                drawBand(blockAt(n), b);
+                turn.drawn.store(n + 1, std::memory_order_relaxed);
+                if (n + 1 == blocks_)
+                    bandsDone_.fetch_add(1, std::memory_order_release);
+                // The block's last band frees its room for the block after
+                // next (or, for the last block, ends the drawing).
+                if (roomDrawn_[n % 2].fetch_add(1, std::memory_order_release) + 1 == bands_ * (n / 2 + 1))
+                    madeProgress();
+                drew = true;
+            }
+            turn.taken.store(false, std::memory_order_release);
+            // A block turned since it was last looked at is there for others.
+            if (turned(turn.drawn.load(std::memory_order_relaxed)))
+                madeProgress();
+            if (drew)
+                return true;
+        }
+        return false;
+    }
+
+    /// Wakes the threads waiting for work: done only where work comes
+    /// about, as each waking costs them time.
+    void madeProgress()
+    {
+        progress_.fetch_add(1, std::memory_order_release);
+        progress_.notify_all();
+    }
 
     Block blockAt(std::size_t n) const
     {
@@ -402,11 +445,15 @@ private:
     /// Block n is in room n % 2 (a block's pixels and lists).
     PathScratch::Room* const rooms_;
     std::vector<std::vector<std::uint64_t>>& seen_;
-    /// The tasks taken, the chunks turned into pixels and the bands drawn in
-    /// each room, and the blocks drawn in each band.
-    alignas(64) std::atomic<std::size_t> nextTask_{0};
-    DoneCount roomTurned_[2], roomDrawn_[2];
-    std::vector<DoneCount> bandDrawn_;
+    /// The chunks taken (all blocks' in turn), the chunks turned and the
+    /// bands drawn in each room, the bands drawn to the end, each band's
+    /// turn, and a count of all of these that a thread without work waits on.
+    alignas(64) std::atomic<std::size_t> nextChunk_{0};
+    alignas(64) std::atomic<std::size_t> roomTurned_[2] = {0, 0};
+    alignas(64) std::atomic<std::size_t> roomDrawn_[2] = {0, 0};
+    alignas(64) std::atomic<std::size_t> bandsDone_{0};
+    std::vector<BandTurn> turns_;
+    alignas(64) std::atomic<std::size_t> progress_{0};
 };
 
 } // namespace
@@ -427,8 +474,7 @@ bool drawPathInBands(const PixelImage& image, const PixelMapping& map, const Pat
     const int rows = settings.rows > 0 ? settings.rows : std::max(4, (image.height + bands - 1) / bands);
     std::size_t block = settings.points ? std::clamp<std::size_t>(settings.points, 2, kPointOf) : kBlock;
     PathDrawing drawing(image, map, path, rows, block, scratch);
-    // Each thread takes the tasks in turn; one that could not be started
-    // leaves its share to the others.
-    par::runParallel(threads, threads, [&](std::size_t) { drawing.work(); });
+    // A thread that could not be started leaves its share to the others.
+    par::runParallel(threads, threads, [&](std::size_t worker) { drawing.work(worker); });
     return true;
 }

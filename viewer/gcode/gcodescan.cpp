@@ -243,6 +243,12 @@ bool scanUsualLine(std::string_view line, std::uint32_t number, Block& b, Notes&
         // A word the long way would note goes the long way.
         if (takeAnyWord(letter, negative ? -v : v, b, g, gCount) != WordKind::Taken)
             return false;
+        if (const Word w = kByLetter[letterIndex]; w != kWordCount) {
+            if (shortCode(m, after, negative, b.code[w]))
+                b.coded |= bit(w);
+            else
+                b.coded &= static_cast<std::uint16_t>(~bit(w));
+        }
     }
     return takeQuietG(g, gCount, number, b, notes);
 }

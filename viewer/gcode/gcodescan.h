@@ -35,6 +35,7 @@ struct BlockHead {
     std::int8_t workSystem = -1; ///< 0 to 8
     NonModal nonModal = NonModal::None;
     bool other = false;          ///< a code not understood: its coordinates are drawn straight
+    std::uint16_t coded = 0;     ///< bits of the words whose value has a short code too (Block::code)
 
     bool has(Word w) const { return (words & bit(w)) != 0; }
     /// A mode other than the motion is set (the signs of all the modes
@@ -48,9 +49,11 @@ struct BlockHead {
     }
 };
 
-/// The values of the words given (the others are not read).
+/// The values of the words given (the others are not read), and of those
+/// of BlockHead::coded their short codes.
 struct Block : BlockHead {
     double value[kWordCount];
+    std::uint32_t code[kWordCount];
 };
 
 /// The work system G10's P word names: 0 to 8 for G54 to G59.3, -1 for the
@@ -116,6 +119,29 @@ inline std::string codeText(char letter, int tenths)
 }
 
 inline constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+/// A value in four bytes where it is a decimal of few digits: its digits m
+/// (below 2^27), the count of them after the point (at most 7) and its
+/// sign. shortValue works it out as the quick scan does, m / 10^after
+/// negated, so that it is the very same double.
+inline constexpr std::uint32_t kShortDigits = (std::uint32_t(1) << 27) - 1;
+inline constexpr std::uint32_t kShortNegative = std::uint32_t(1) << 30;
+/// Never set in a short code: a value without one.
+inline constexpr std::uint32_t kNoShortCode = std::uint32_t(1) << 31;
+
+inline bool shortCode(std::uint64_t m, std::size_t after, bool negative, std::uint32_t& code)
+{
+    if (m > kShortDigits || after > 7)
+        return false;
+    code = static_cast<std::uint32_t>(m) | static_cast<std::uint32_t>(after) << 27 | (negative ? kShortNegative : 0);
+    return true;
+}
+
+inline double shortValue(std::uint32_t code)
+{
+    const double v = static_cast<double>(code & kShortDigits) / kPow10[(code >> 27) & 7];
+    return code & kShortNegative ? -v : v;
+}
 
 /// readNumber from its first digit or separator at j (past the blanks and
 /// the sign), for every form of number.

@@ -57,8 +57,8 @@ struct Piece {
     std::uint64_t firstLine = 0; ///< lines before the piece
     std::uint64_t keptBefore = 0;
     std::span<const std::uint32_t> blocks; ///< packed (packBlock); line: 0-based among the piece's lines
-    std::span<const double> values;    ///< the words' values of the blocks, those given, in the order of Word
-    std::span<const std::uint64_t> eighths; ///< where its lines 0, 8, 16 ... (among its own) start
+    std::span<const std::uint32_t> values; ///< the words' values of the blocks, those given, in the order of Word (packValue)
+    std::vector<std::uint64_t> eighths; ///< where its lines 0, 8, 16 ... (among its own) start, until the index is made
     Notes scanNotes;               ///< lines 0-based among the piece's lines
     Notes stepNotes;               ///< lines of the file
     bool failed = false;           ///< out of memory
@@ -99,8 +99,7 @@ struct Filled {
 /// What a thread scans a piece into before it is laid out in the arena.
 struct ScanRoom {
     Filled<std::uint32_t> blocks;
-    Filled<double> values;
-    std::vector<std::uint64_t> eighths;
+    Filled<std::uint32_t> values;
 };
 
 /// Room in the arena for a copy of the n elements from data.
@@ -114,45 +113,85 @@ std::span<const T> laidOut(const T* data, std::size_t n, largepages::Arena& aren
     return {room, n};
 }
 
-/// A block's head as the arena keeps it: its line, then its words and motion
-/// in a second word, and only where it also sets another mode, is not a
-/// plain move or holds a code not understood, three more words with the
-/// rest (most blocks of a program move in the modes in force).
-constexpr std::uint32_t kMoreFollows = 0x8000;
-static_assert(kWordCount < 15, "the words' bits leave the top one of 16 free");
+/// A block's head as the arena keeps it, in one word where it only moves in
+/// the modes in force (most blocks of a program): its words, its motion
+/// among kMotions and how many lines after the block before it it is; where
+/// it also sets another mode, is not a plain move, holds a code not
+/// understood or lies farther on, four more words with the rest.
+constexpr std::uint32_t kMoreFollows = std::uint32_t(1) << kWordCount;
+constexpr int kMotionShift = kWordCount + 1;
+constexpr int kLineShift = kMotionShift + 4;
+constexpr std::uint32_t kMostLinesOn = (std::uint32_t(1) << (32 - kLineShift)) - 1;
+static_assert(kLineShift < 32, "room for the lines on");
+
+/// The motions a block may set, none first, as the head's four bits name them.
+constexpr std::int16_t kMotions[16] = {
+    -1,
+    static_cast<std::int16_t>(Motion::Rapid), static_cast<std::int16_t>(Motion::Feed),
+    static_cast<std::int16_t>(Motion::Clockwise), static_cast<std::int16_t>(Motion::CounterClockwise),
+    static_cast<std::int16_t>(Motion::None), static_cast<std::int16_t>(Motion::PeckHighSpeed),
+    static_cast<std::int16_t>(Motion::Drill), static_cast<std::int16_t>(Motion::DrillDwell),
+    static_cast<std::int16_t>(Motion::Peck), static_cast<std::int16_t>(Motion::Tap),
+    static_cast<std::int16_t>(Motion::Bore), static_cast<std::int16_t>(Motion::BoreStop),
+    static_cast<std::int16_t>(Motion::BoreBack), static_cast<std::int16_t>(Motion::BoreDwellStop),
+    static_cast<std::int16_t>(Motion::BoreDwell),
+};
+
+/// The motion's place in kMotions; 16 for another.
+unsigned motionIndex(std::int16_t motion)
+{
+    switch (motion) {
+    case -1: return 0;
+    case static_cast<std::int16_t>(Motion::Rapid): return 1;
+    case static_cast<std::int16_t>(Motion::Feed): return 2;
+    case static_cast<std::int16_t>(Motion::Clockwise): return 3;
+    case static_cast<std::int16_t>(Motion::CounterClockwise): return 4;
+    default:
+        for (unsigned k = 5; k < 16; ++k)
+            if (kMotions[k] == motion)
+                return k;
+        return 16;
+    }
+}
 
 constexpr std::size_t kPackedMost = 5;
 
-/// Packs the head at out (room for kPackedMost words); where the next goes.
-std::uint32_t* packBlock(const BlockHead& h, std::uint32_t* out)
+/// Packs the head at out (room for kPackedMost words), after a block of the
+/// line before; where the next goes.
+std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t* out)
 {
-    const bool more = h.setsModes() || h.nonModal != NonModal::None || h.other;
-    out[0] = h.line;
-    out[1] = std::uint32_t{h.words} | (more ? kMoreFollows : 0)
-             | (std::uint32_t{static_cast<std::uint16_t>(h.motion)} << 16);
-    if (!more)
-        return out + 2;
+    const std::uint32_t on = h.line - before;
+    const unsigned motion = motionIndex(h.motion);
+    const bool more = h.setsModes() || h.nonModal != NonModal::None || h.other || on > kMostLinesOn || motion > 15;
+    if (!more) {
+        out[0] = std::uint32_t{h.words} | motion << kMotionShift | on << kLineShift;
+        return out + 1;
+    }
     const auto byte = [](std::int8_t v) { return std::uint32_t{static_cast<std::uint8_t>(v)}; };
+    out[0] = std::uint32_t{h.words} | kMoreFollows;
+    out[1] = h.line;
     out[2] = byte(h.plane) | byte(h.units) << 8 | byte(h.distance) << 16 | byte(h.arcDistance) << 24;
     out[3] = byte(h.returnMode) | byte(h.diameter) << 8 | byte(h.workSystem) << 16
              | std::uint32_t{static_cast<std::uint8_t>(h.nonModal)} << 24;
-    out[4] = h.other ? 1u : 0u;
+    out[4] = std::uint32_t{static_cast<std::uint16_t>(h.motion)} | (h.other ? std::uint32_t(1) << 16 : 0);
     return out + kPackedMost;
 }
 
-/// The head packBlock packed from p, and where the next one starts.
-const std::uint32_t* unpackBlock(const std::uint32_t* p, BlockHead& h)
+/// The head packBlock packed from p after a block of the line before, and
+/// where the next one starts.
+const std::uint32_t* unpackBlock(const std::uint32_t* p, std::uint32_t before, BlockHead& h)
 {
-    h.line = p[0];
-    h.words = static_cast<std::uint16_t>(p[1] & (kMoreFollows - 1));
-    h.motion = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[1] >> 16));
-    if (!(p[1] & kMoreFollows)) {
+    h.words = static_cast<std::uint16_t>(p[0] & (kMoreFollows - 1));
+    if (!(p[0] & kMoreFollows)) {
+        h.line = before + (p[0] >> kLineShift);
+        h.motion = kMotions[(p[0] >> kMotionShift) & 15];
         h.plane = h.units = h.distance = h.arcDistance = h.returnMode = h.diameter = h.workSystem = -1;
         h.nonModal = NonModal::None;
         h.other = false;
-        return p + 2;
+        return p + 1;
     }
     const auto byte = [](std::uint32_t w, int k) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(w >> (8 * k))); };
+    h.line = p[1];
     h.plane = byte(p[2], 0);
     h.units = byte(p[2], 1);
     h.distance = byte(p[2], 2);
@@ -161,8 +200,36 @@ const std::uint32_t* unpackBlock(const std::uint32_t* p, BlockHead& h)
     h.diameter = byte(p[3], 1);
     h.workSystem = byte(p[3], 2);
     h.nonModal = static_cast<NonModal>(static_cast<std::uint8_t>(p[3] >> 24));
-    h.other = p[4] != 0;
-    return p + 5;
+    h.motion = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[4]));
+    h.other = (p[4] >> 16) != 0;
+    return p + kPackedMost;
+}
+
+/// The most words packValue writes for a value.
+constexpr std::size_t kValueMost = 3;
+
+/// A block's value of word w at out: its short code where it has one,
+/// otherwise kNoShortCode and the double's bits; where the next goes.
+std::uint32_t* packValue(const Block& b, int w, std::uint32_t* out)
+{
+    if (b.coded & (1u << w)) {
+        *out = b.code[w];
+        return out + 1;
+    }
+    out[0] = kNoShortCode;
+    std::memcpy(out + 1, &b.value[w], sizeof(double));
+    return out + 3;
+}
+
+/// The value packValue packed from p, and where the next one starts.
+const std::uint32_t* unpackValue(const std::uint32_t* p, double& value)
+{
+    if (!(*p & kNoShortCode)) {
+        value = shortValue(*p);
+        return p + 1;
+    }
+    std::memcpy(&value, p + 1, sizeof(double));
+    return p + 3;
 }
 
 /// 1. A piece's lines scanned into blocks, then laid out in the arena: the
@@ -173,15 +240,16 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
     const std::size_t bytesHere = piece.end > piece.begin ? std::min(piece.end, bytes.size()) - std::min(piece.begin, bytes.size()) : 0;
     room.blocks.used = 0;
     room.values.used = 0;
-    room.eighths.clear();
-    room.blocks.more(bytesHere / 8);
+    piece.eighths.reserve(bytesHere / 128);
+    room.blocks.more(bytesHere / 16);
     room.values.more(bytesHere / 8);
     Block block;
     std::uint64_t lines = 0, kept = 0;
+    std::uint32_t before = 0;
     forLines(bytes, split, piece, [&](std::size_t start, std::string_view line) {
         const auto number = static_cast<std::uint32_t>(lines++);
         if (number % 8 == 0)
-            room.eighths.push_back(start);
+            piece.eighths.push_back(start);
         const std::string_view text = trimmed(line);
         if (text.empty())
             return;
@@ -189,17 +257,17 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
         scanLine(text, number, block, piece.scanNotes);
         if (block.idle())
             return;
-        room.blocks.ended(packBlock(block, room.blocks.more(kPackedMost)));
-        double* value = room.values.more(kWordCount);
+        room.blocks.ended(packBlock(block, before, room.blocks.more(kPackedMost)));
+        before = number;
+        std::uint32_t* value = room.values.more(kValueMost * kWordCount);
         for (std::uint32_t words = block.words; words != 0; words &= words - 1)
-            *value++ = block.value[std::countr_zero(words)];
+            value = packValue(block, std::countr_zero(words), value);
         room.values.ended(value);
     });
     piece.lines = lines;
     piece.kept = kept;
     piece.blocks = laidOut(room.blocks.room.data(), room.blocks.used, arena);
     piece.values = laidOut(room.values.room.data(), room.values.used, arena);
-    piece.eighths = laidOut(room.eighths.data(), room.eighths.size(), arena);
 }
 
 /// Steps through a piece's blocks from its start state; its lines counted
@@ -208,13 +276,15 @@ template <class Sink>
 void stepPiece(const Piece& piece, ModalState& st, std::uint64_t lineBase, Sink& sink, bool stopAtFailure)
 {
     Block block;
-    const double* values = piece.values.data();
+    const std::uint32_t* values = piece.values.data();
     const std::uint32_t* const end = piece.blocks.data() + piece.blocks.size();
+    std::uint32_t before = 0;
     for (const std::uint32_t* p = piece.blocks.data(); p != end;) {
-        p = unpackBlock(p, block);
+        p = unpackBlock(p, before, block);
+        before = block.line;
         block.line = static_cast<std::uint32_t>(lineBase + block.line + 1);
         for (std::uint32_t words = block.words; words != 0; words &= words - 1)
-            block.value[std::countr_zero(words)] = *values++;
+            values = unpackValue(values, block.value[std::countr_zero(words)]);
         if (!step(st, block, sink) && stopAtFailure)
             return;
     }
@@ -232,6 +302,7 @@ void indexPiece(std::string_view bytes, LineSplit split, Piece& piece)
             at = split.lineEnd(bytes, at) + split.endLength();
         piece.starts.push_back(at);
     }
+    std::vector<std::uint64_t>().swap(piece.eighths);
 }
 
 /// The pieces of the bytes, cut at line starts.

@@ -115,44 +115,17 @@ std::span<const T> laidOut(const T* data, std::size_t n, largepages::Arena& aren
 
 /// A block's head as the arena keeps it, in one word where it only moves in
 /// the modes in force (most blocks of a program): its words, its motion
-/// among kMotions and how many lines after the block before it it is; where
-/// it also sets another mode, is not a plain move, holds a code not
-/// understood or lies farther on, four more words with the rest.
+/// and how many lines after the block before it it is; where it also sets
+/// another mode, is not a plain move, holds a code not understood or lies
+/// farther on, four more words with the rest.
 constexpr std::uint32_t kMoreFollows = std::uint32_t(1) << kWordCount;
 constexpr int kMotionShift = kWordCount + 1;
-constexpr int kLineShift = kMotionShift + 4;
+/// Motions from -1 (none set) to G89 one more than that in ten bits.
+constexpr std::uint32_t kMotionBits = 1023;
+static_assert(static_cast<int>(Motion::BoreDwell) + 1 <= static_cast<int>(kMotionBits));
+constexpr int kLineShift = kMotionShift + 10;
 constexpr std::uint32_t kMostLinesOn = (std::uint32_t(1) << (32 - kLineShift)) - 1;
 static_assert(kLineShift < 32, "room for the lines on");
-
-/// The motions a block may set, none first, as the head's four bits name them.
-constexpr std::int16_t kMotions[16] = {
-    -1,
-    static_cast<std::int16_t>(Motion::Rapid), static_cast<std::int16_t>(Motion::Feed),
-    static_cast<std::int16_t>(Motion::Clockwise), static_cast<std::int16_t>(Motion::CounterClockwise),
-    static_cast<std::int16_t>(Motion::None), static_cast<std::int16_t>(Motion::PeckHighSpeed),
-    static_cast<std::int16_t>(Motion::Drill), static_cast<std::int16_t>(Motion::DrillDwell),
-    static_cast<std::int16_t>(Motion::Peck), static_cast<std::int16_t>(Motion::Tap),
-    static_cast<std::int16_t>(Motion::Bore), static_cast<std::int16_t>(Motion::BoreStop),
-    static_cast<std::int16_t>(Motion::BoreBack), static_cast<std::int16_t>(Motion::BoreDwellStop),
-    static_cast<std::int16_t>(Motion::BoreDwell),
-};
-
-/// The motion's place in kMotions; 16 for another.
-unsigned motionIndex(std::int16_t motion)
-{
-    switch (motion) {
-    case -1: return 0;
-    case static_cast<std::int16_t>(Motion::Rapid): return 1;
-    case static_cast<std::int16_t>(Motion::Feed): return 2;
-    case static_cast<std::int16_t>(Motion::Clockwise): return 3;
-    case static_cast<std::int16_t>(Motion::CounterClockwise): return 4;
-    default:
-        for (unsigned k = 5; k < 16; ++k)
-            if (kMotions[k] == motion)
-                return k;
-        return 16;
-    }
-}
 
 constexpr std::size_t kPackedMost = 5;
 
@@ -161,8 +134,8 @@ constexpr std::size_t kPackedMost = 5;
 std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t* out)
 {
     const std::uint32_t on = h.line - before;
-    const unsigned motion = motionIndex(h.motion);
-    const bool more = h.setsModes() || h.nonModal != NonModal::None || h.other || on > kMostLinesOn || motion > 15;
+    const auto motion = static_cast<std::uint32_t>(h.motion + 1);
+    const bool more = h.setsModes() || h.nonModal != NonModal::None || h.other || on > kMostLinesOn || motion > kMotionBits;
     if (!more) {
         out[0] = std::uint32_t{h.words} | motion << kMotionShift | on << kLineShift;
         return out + 1;
@@ -179,12 +152,12 @@ std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t
 
 /// The head packBlock packed from p after a block of the line before, and
 /// where the next one starts.
-const std::uint32_t* unpackBlock(const std::uint32_t* p, std::uint32_t before, BlockHead& h)
+[[gnu::always_inline]] inline const std::uint32_t* unpackBlock(const std::uint32_t* p, std::uint32_t before, BlockHead& h)
 {
     h.words = static_cast<std::uint16_t>(p[0] & (kMoreFollows - 1));
     if (!(p[0] & kMoreFollows)) {
         h.line = before + (p[0] >> kLineShift);
-        h.motion = kMotions[(p[0] >> kMotionShift) & 15];
+        h.motion = static_cast<std::int16_t>(static_cast<int>((p[0] >> kMotionShift) & kMotionBits) - 1);
         h.plane = h.units = h.distance = h.arcDistance = h.returnMode = h.diameter = h.workSystem = -1;
         h.nonModal = NonModal::None;
         h.other = false;
@@ -222,7 +195,7 @@ std::uint32_t* packValue(const Block& b, int w, std::uint32_t* out)
 }
 
 /// The value packValue packed from p, and where the next one starts.
-const std::uint32_t* unpackValue(const std::uint32_t* p, double& value)
+[[gnu::always_inline]] inline const std::uint32_t* unpackValue(const std::uint32_t* p, double& value)
 {
     if (!(*p & kNoShortCode)) {
         value = shortValue(*p);
@@ -254,7 +227,7 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
         if (text.empty())
             return;
         ++kept;
-        scanLine(text, number, block, piece.scanNotes);
+        scanLineCoded(text, number, block, piece.scanNotes);
         if (block.idle())
             return;
         room.blocks.ended(packBlock(block, before, room.blocks.more(kPackedMost)));

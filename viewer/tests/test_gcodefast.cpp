@@ -210,7 +210,7 @@ TEST(GcodeThreaded, BlocksFarApartReadAlike)
 {
     // More lines between two blocks than a block's head counts in its short
     // form, in one piece and cut among several.
-    for (const std::size_t gap : {std::size_t(131070), std::size_t(131071), std::size_t(131072), std::size_t(200000)}) {
+    for (const std::size_t gap : {std::size_t(2046), std::size_t(2047), std::size_t(2048), std::size_t(200000)}) {
         const std::string program = "G0 X1 Y1\n" + std::string(gap, '\n') + "X2\nG1 Y3\n" + std::string(gap, '\n') + "G2 X4 Y5 R3\n";
         expectSameRead(program, "a gap of " + std::to_string(gap) + " lines", options(), {{2, 1 << 22}, {3, 100000}});
     }
@@ -503,20 +503,14 @@ TEST(GcodeScan, UsualLinesScanQuicklyAsTheLongWay)
         gcode::detail::Notes quickNotes, fullNotes;
         const bool taken = gcode::detail::scanUsualLine(text, 42, quick, quickNotes);
         EXPECT_EQ(taken, c.usual) << c.line;
+        EXPECT_EQ(quick.coded & ~quick.words, 0) << c.line;
         gcode::detail::scanLineFully(text, 42, full, fullNotes);
         if (taken) {
+            // The values given as short codes are, bit for bit, those of the long way.
+            gcode::detail::fillCodedValues(quick);
             EXPECT_TRUE(gcode::detail::sameBlock(quick, full)) << c.line;
             EXPECT_TRUE(fullNotes.empty()) << c.line;
-            // A short code stands for the very same value.
-            for (int w = 0; w < gcode::detail::kWordCount; ++w) {
-                if (quick.coded & (1u << w)) {
-                    EXPECT_EQ(std::bit_cast<std::uint64_t>(gcode::detail::shortValue(quick.code[w])),
-                              std::bit_cast<std::uint64_t>(quick.value[w]))
-                        << c.line << ", word " << w;
-                }
-            }
         }
-        EXPECT_EQ(quick.coded & ~quick.words, 0) << c.line;
         EXPECT_TRUE(quickNotes.empty()) << c.line;
         gcode::detail::Block either;
         gcode::detail::Notes eitherNotes;

@@ -49,6 +49,37 @@ constexpr std::size_t kPiecesPerThread = 16;
 /// less in all, where with more threads counting side by side is sooner.
 constexpr unsigned kFollowerCountsUpTo = 2;
 
+/// What a piece does to the modal state when each of its blocks only moves
+/// (or sets the motion) in the modes in force, outside a cycle, from a state
+/// of absolute distances and no cycle: the tool ends where the last word of
+/// each axis puts it, in the last motion and feed set. The follower then
+/// takes the piece at once instead of block by block.
+struct Summary {
+    bool plain = false;
+    std::uint8_t axes = 0; ///< bits of the axes given
+    double axis[3] = {0, 0, 0};
+    std::int16_t motion = -1;
+    bool feedGiven = false;
+    double feed = 0;
+};
+
+/// The state after a piece of the summary, from a state st it holds for.
+bool summaryHolds(const Summary& s, const ModalState& st)
+{
+    return s.plain && !st.incremental && !isCycle(st.motion);
+}
+
+void applySummary(const Summary& s, ModalState& st)
+{
+    for (int a = 0; a < 3; ++a)
+        if (s.axes & (1u << a))
+            st.pos[a] = st.absolute(a, s.axis[a]);
+    if (s.feedGiven)
+        st.feed = s.feed;
+    if (s.motion >= 0)
+        applyMotion(st, static_cast<Motion>(s.motion));
+}
+
 struct Piece {
     std::size_t begin = 0; ///< the lines starting in [begin, end)
     std::size_t end = 0;
@@ -59,6 +90,7 @@ struct Piece {
     std::span<const std::uint32_t> blocks; ///< packed (packBlock); line: 0-based among the piece's lines
     std::span<const std::uint32_t> values; ///< the words' values of the blocks, those given, in the order of Word (packValue)
     std::vector<std::uint64_t> eighths; ///< where its lines 0, 8, 16 ... (among its own) start, until the index is made
+    Summary summary; ///< made where the follower only follows
     Notes scanNotes;               ///< lines 0-based among the piece's lines
     Notes stepNotes;               ///< lines of the file
     bool failed = false;           ///< out of memory
@@ -96,8 +128,9 @@ struct Filled {
     void ended(const T* at) { used = static_cast<std::size_t>(at - room.data()); }
 };
 
-/// What a thread scans a piece into before it is laid out in the arena.
-struct ScanRoom {
+/// What a thread scans a piece into before it is laid out in the arena; a
+/// cache line or more of its own, as it is written at every block.
+struct alignas(64) ScanRoom {
     Filled<std::uint32_t> blocks;
     Filled<std::uint32_t> values;
 };
@@ -207,6 +240,7 @@ std::uint32_t* packValue(const Block& b, int w, std::uint32_t* out)
 
 /// 1. A piece's lines scanned into blocks, then laid out in the arena: the
 /// blocks of all pieces one after another, on large pages.
+template <bool summarize>
 void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& room, largepages::Arena& arena)
 {
     // Room for the blocks of usual lines, so that they are seldom moved.
@@ -219,6 +253,13 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
     Block block;
     std::uint64_t lines = 0, kept = 0;
     std::uint32_t before = 0;
+    // For the summary: whether every block is plain, and where the values
+    // of the last block giving each axis and F start (none: kNone).
+    constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    bool plain = true;
+    std::uint32_t givenAt[4] = {kNone, kNone, kNone, kNone};
+    std::uint16_t givenWords[4] = {0, 0, 0, 0};
+    std::int16_t motion = -1;
     forLines(bytes, split, piece, [&](std::size_t start, std::string_view line) {
         const auto number = static_cast<std::uint32_t>(lines++);
         if (number % 8 == 0)
@@ -230,15 +271,52 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
         scanLineCoded(text, number, block, piece.scanNotes);
         if (block.idle())
             return;
-        room.blocks.ended(packBlock(block, before, room.blocks.more(kPackedMost)));
+        std::uint32_t* const head = room.blocks.more(kPackedMost);
+        room.blocks.ended(packBlock(block, before, head));
         before = number;
         std::uint32_t* value = room.values.more(kValueMost * kWordCount);
+        if constexpr (summarize) {
+            plain = plain && room.blocks.room.data() + room.blocks.used - head == 1
+                    && !(block.motion >= 0 && isCycle(static_cast<Motion>(block.motion)));
+            motion = block.motion >= 0 ? block.motion : motion;
+            const auto at = static_cast<std::uint32_t>(room.values.used);
+            for (int k = 0; k < 4; ++k) {
+                const bool given = (block.words & bit(k < 3 ? static_cast<Word>(WX + k) : WF)) != 0;
+                givenAt[k] = given ? at : givenAt[k];
+                givenWords[k] = given ? block.words : givenWords[k];
+            }
+        }
         for (std::uint32_t words = block.words; words != 0; words &= words - 1)
             value = packValue(block, std::countr_zero(words), value);
         room.values.ended(value);
     });
     piece.lines = lines;
     piece.kept = kept;
+    if constexpr (summarize) {
+        Summary& s = piece.summary;
+        s.plain = plain;
+        s.motion = motion;
+        // A value of the block whose values start at givenAt[k].
+        const auto valueOf = [&](int k, Word w) {
+            const std::uint32_t* p = room.values.room.data() + givenAt[k];
+            double v = 0;
+            for (std::uint32_t words = givenWords[k]; words != 0; words &= words - 1) {
+                p = unpackValue(p, v);
+                if (std::countr_zero(words) == w)
+                    break;
+            }
+            return v;
+        };
+        for (int a = 0; a < 3; ++a) {
+            if (givenAt[a] != kNone) {
+                s.axes |= static_cast<std::uint8_t>(1u << a);
+                s.axis[a] = valueOf(a, static_cast<Word>(WX + a));
+            }
+        }
+        s.feedGiven = givenAt[3] != kNone;
+        if (s.feedGiven)
+            s.feed = valueOf(3, WF);
+    }
     piece.blocks = laidOut(room.blocks.room.data(), room.blocks.used, arena);
     piece.values = laidOut(room.values.room.data(), room.values.used, arena);
 }
@@ -336,7 +414,10 @@ private:
         if (k >= pieces_.size())
             return false;
         try {
-            scanPiece(bytes_, split_, pieces_[k], room, arena_);
+            if (followerCounts_)
+                scanPiece<false>(bytes_, split_, pieces_[k], room, arena_);
+            else
+                scanPiece<true>(bytes_, split_, pieces_[k], room, arena_);
         } catch (const std::bad_alloc&) {
             pieces_[k].failed = true;
         }
@@ -377,6 +458,8 @@ private:
                 } catch (const std::bad_alloc&) {
                     piece.failed = true; // the read is refused: the state after it no longer matters
                 }
+            } else if (summaryHolds(piece.summary, st)) {
+                applySummary(piece.summary, st);
             } else {
                 FollowSink sink;
                 stepPiece(piece, st, 0, sink, false);

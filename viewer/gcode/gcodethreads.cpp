@@ -5,7 +5,8 @@
 //     pages;
 //  2. one thread follows the modal state through the pieces' blocks as they
 //     are scanned (scanning pieces itself while it waits), noting the state
-//     and the first line each piece starts with;
+//     and the first line each piece starts with; a piece that only moves in
+//     the modes in force it takes at once from the summary its scan made;
 //  3. each piece is stepped again from its start state, side by side,
 //     counting its points (its arcs counted, not kept), and its entries of
 //     the index of the lines noted; on one or two threads the follower
@@ -63,12 +64,13 @@ struct Summary {
     double feed = 0;
 };
 
-/// The state after a piece of the summary, from a state st it holds for.
+/// Whether the summary gives the state after its piece from st.
 bool summaryHolds(const Summary& s, const ModalState& st)
 {
     return s.plain && !st.incremental && !isCycle(st.motion);
 }
 
+/// The state after the piece of the summary, from st (summaryHolds).
 void applySummary(const Summary& s, ModalState& st)
 {
     for (int a = 0; a < 3; ++a)
@@ -255,9 +257,9 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
     std::uint32_t before = 0;
     // For the summary: whether every block is plain, and where the values
     // of the last block giving each axis and F start (none: kNone).
-    constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    constexpr std::size_t kNone = ~std::size_t(0);
     bool plain = true;
-    std::uint32_t givenAt[4] = {kNone, kNone, kNone, kNone};
+    std::size_t givenAt[4] = {kNone, kNone, kNone, kNone};
     std::uint16_t givenWords[4] = {0, 0, 0, 0};
     std::int16_t motion = -1;
     forLines(bytes, split, piece, [&](std::size_t start, std::string_view line) {
@@ -279,7 +281,7 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
             plain = plain && room.blocks.room.data() + room.blocks.used - head == 1
                     && !(block.motion >= 0 && isCycle(static_cast<Motion>(block.motion)));
             motion = block.motion >= 0 ? block.motion : motion;
-            const auto at = static_cast<std::uint32_t>(room.values.used);
+            const std::size_t at = room.values.used;
             for (int k = 0; k < 4; ++k) {
                 const bool given = (block.words & bit(k < 3 ? static_cast<Word>(WX + k) : WF)) != 0;
                 givenAt[k] = given ? at : givenAt[k];

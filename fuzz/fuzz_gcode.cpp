@@ -86,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         gcode::detail::Block quick, full;
         gcode::detail::Notes quickNotes, fullNotes;
         if (gcode::detail::scanUsualLine(line, 1, quick, quickNotes)) {
+            gcode::detail::fillCodedValues(quick);
             gcode::detail::scanLineFully(line, 1, full, fullNotes);
             FUZZ_CHECK(gcode::detail::sameBlock(quick, full) && fullNotes.empty() && quickNotes.empty());
         }

@@ -222,11 +222,21 @@ bool scanUsualLine(std::string_view line, std::uint32_t number, Block& b, Notes&
             m = m * 10 + static_cast<unsigned>(*p++ - '0');
         std::size_t digits = static_cast<std::size_t>(p - digitsFrom);
         std::size_t after = 0;
+        // The digits up to the last one after the point that is not a zero,
+        // and how many of them are after it: the value's short code.
+        std::uint64_t significant = m;
+        std::size_t significantAfter = 0;
         const bool point = p < end && (*p == '.' || *p == ',');
         if (point) {
             const char* from = ++p;
-            while (p < end && static_cast<unsigned>(*p - '0') < 10)
-                m = m * 10 + static_cast<unsigned>(*p++ - '0');
+            while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+                const unsigned d = static_cast<unsigned>(*p++ - '0');
+                m = m * 10 + d;
+                if (d != 0) {
+                    significant = m;
+                    significantAfter = static_cast<std::size_t>(p - from);
+                }
+            }
             after = static_cast<std::size_t>(p - from);
             digits += after;
         }
@@ -239,6 +249,19 @@ bool scanUsualLine(std::string_view line, std::uint32_t number, Block& b, Notes&
         if (next < end && (isDigit(*next) || (!point && (*next == '.' || *next == ','))))
             return false;
         p = next; // the blanks skipped once
+        // A word that bears on the path: its value as a short code where it
+        // has one (fillCodedValues works the value out), otherwise the value.
+        if (const Word w = kByLetter[letterIndex]; w != kWordCount) {
+            b.words |= bit(w);
+            if (shortCode(significant, significantAfter, negative, b.code[w])) {
+                b.coded |= bit(w);
+            } else {
+                b.coded &= static_cast<std::uint16_t>(~bit(w));
+                const double v = static_cast<double>(m) / kPow10[after];
+                b.value[w] = negative ? -v : v;
+            }
+            continue;
+        }
         const double v = static_cast<double>(m) / kPow10[after];
         // A word the long way would note goes the long way.
         if (takeAnyWord(letter, negative ? -v : v, b, g, gCount) != WordKind::Taken)
@@ -248,6 +271,14 @@ bool scanUsualLine(std::string_view line, std::uint32_t number, Block& b, Notes&
 }
 
 void scanLine(std::string_view s, std::uint32_t number, Block& b, Notes& notes)
+{
+    if (scanUsualLine(s, number, b, notes))
+        fillCodedValues(b);
+    else
+        scanLineFully(s, number, b, notes);
+}
+
+void scanLineCoded(std::string_view s, std::uint32_t number, Block& b, Notes& notes)
 {
     if (!scanUsualLine(s, number, b, notes))
         scanLineFully(s, number, b, notes);

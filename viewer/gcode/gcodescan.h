@@ -7,6 +7,7 @@
 #include "gcodecodes.h"
 #include "gcodenotes.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +36,7 @@ struct BlockHead {
     std::int8_t workSystem = -1; ///< 0 to 8
     NonModal nonModal = NonModal::None;
     bool other = false;          ///< a code not understood: its coordinates are drawn straight
+    std::uint16_t coded = 0;     ///< bits of the words whose value has a short code too (Block::code)
 
     bool has(Word w) const { return (words & bit(w)) != 0; }
     /// A mode other than the motion is set (the signs of all the modes
@@ -48,9 +50,11 @@ struct BlockHead {
     }
 };
 
-/// The values of the words given (the others are not read).
+/// The values of the words given (the others are not read), and of those
+/// of BlockHead::coded their short codes.
 struct Block : BlockHead {
     double value[kWordCount];
+    std::uint32_t code[kWordCount];
 };
 
 /// The work system G10's P word names: 0 to 8 for G54 to G59.3, -1 for the
@@ -72,13 +76,18 @@ inline int workSystemOfP(const Block& b) { return workSystemOfP(b, b.value); }
 /// (O word) or a dwell gives an idle block.
 void scanLine(std::string_view line, std::uint32_t number, Block& block, Notes& notes);
 
+/// scanLine, but the values of the words of block.coded are left as their
+/// short codes (block.code), for the read that keeps them so.
+void scanLineCoded(std::string_view line, std::uint32_t number, Block& block, Notes& notes);
+
 /// scanLine the long way, for every line.
 void scanLineFully(std::string_view line, std::uint32_t number, Block& block, Notes& notes);
 
 /// scanLine for the usual line, quickly: true when it read the line as
-/// scanLine does; false, the block partly set, for a line with anything the
-/// closing note names or a word not of the usual form, which scanLine then
-/// reads the long way.
+/// scanLine does, but for the values of the words of block.coded, given as
+/// their short codes only; false, the block partly set, for a line with
+/// anything the closing note names or a word not of the usual form, which
+/// scanLine then reads the long way.
 bool scanUsualLine(std::string_view line, std::uint32_t number, Block& block, Notes& notes);
 
 /// The same head and, bit for bit, the same values of the words given.
@@ -116,6 +125,43 @@ inline std::string codeText(char letter, int tenths)
 }
 
 inline constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+/// A value in four bytes where it is a decimal of few digits: its digits m
+/// (below 2^27), the count of them after the point (at most 7) and its
+/// sign. shortValue works it out as the quick scan does, m / 10^after
+/// negated; given without the zeros that end the digits after the point,
+/// the same exact quotient is the very same double, and with no digit
+/// after the point it is m itself.
+inline constexpr std::uint32_t kShortDigits = (std::uint32_t(1) << 27) - 1;
+inline constexpr std::uint32_t kShortNegative = std::uint32_t(1) << 30;
+/// Never set in a short code: a value without one.
+inline constexpr std::uint32_t kNoShortCode = std::uint32_t(1) << 31;
+
+inline bool shortCode(std::uint64_t m, std::size_t after, bool negative, std::uint32_t& code)
+{
+    if (m > kShortDigits || after > 7)
+        return false;
+    code = static_cast<std::uint32_t>(m) | static_cast<std::uint32_t>(after) << 27 | (negative ? kShortNegative : 0);
+    return true;
+}
+
+inline double shortValue(std::uint32_t code)
+{
+    const std::uint32_t after = (code >> 27) & 7;
+    double v = static_cast<double>(code & kShortDigits);
+    if (after > 0)
+        v /= kPow10[after];
+    return code & kShortNegative ? -v : v;
+}
+
+/// The values of the words of b.coded from their short codes.
+inline void fillCodedValues(Block& b)
+{
+    for (std::uint32_t words = b.coded; words != 0; words &= words - 1) {
+        const int w = std::countr_zero(words);
+        b.value[w] = shortValue(b.code[w]);
+    }
+}
 
 /// readNumber from its first digit or separator at j (past the blanks and
 /// the sign), for every form of number.

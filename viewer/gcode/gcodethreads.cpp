@@ -5,7 +5,8 @@
 //     pages;
 //  2. one thread follows the modal state through the pieces' blocks as they
 //     are scanned (scanning pieces itself while it waits), noting the state
-//     and the first line each piece starts with;
+//     and the first line each piece starts with; a piece that only moves in
+//     the modes in force it takes at once from the summary its scan made;
 //  3. each piece is stepped again from its start state, side by side,
 //     counting its points (its arcs counted, not kept), and its entries of
 //     the index of the lines noted; on one or two threads the follower
@@ -49,6 +50,38 @@ constexpr std::size_t kPiecesPerThread = 16;
 /// less in all, where with more threads counting side by side is sooner.
 constexpr unsigned kFollowerCountsUpTo = 2;
 
+/// What a piece does to the modal state when each of its blocks only moves
+/// (or sets the motion) in the modes in force, outside a cycle, from a state
+/// of absolute distances and no cycle: the tool ends where the last word of
+/// each axis puts it, in the last motion and feed set. The follower then
+/// takes the piece at once instead of block by block.
+struct Summary {
+    bool plain = false;
+    std::uint8_t axes = 0; ///< bits of the axes given
+    double axis[3] = {0, 0, 0};
+    std::int16_t motion = -1;
+    bool feedGiven = false;
+    double feed = 0;
+};
+
+/// Whether the summary gives the state after its piece from st.
+bool summaryHolds(const Summary& s, const ModalState& st)
+{
+    return s.plain && !st.incremental && !isCycle(st.motion);
+}
+
+/// The state after the piece of the summary, from st (summaryHolds).
+void applySummary(const Summary& s, ModalState& st)
+{
+    for (int a = 0; a < 3; ++a)
+        if (s.axes & (1u << a))
+            st.pos[a] = st.absolute(a, s.axis[a]);
+    if (s.feedGiven)
+        st.feed = s.feed;
+    if (s.motion >= 0)
+        applyMotion(st, static_cast<Motion>(s.motion));
+}
+
 struct Piece {
     std::size_t begin = 0; ///< the lines starting in [begin, end)
     std::size_t end = 0;
@@ -57,8 +90,9 @@ struct Piece {
     std::uint64_t firstLine = 0; ///< lines before the piece
     std::uint64_t keptBefore = 0;
     std::span<const std::uint32_t> blocks; ///< packed (packBlock); line: 0-based among the piece's lines
-    std::span<const double> values;    ///< the words' values of the blocks, those given, in the order of Word
-    std::span<const std::uint64_t> eighths; ///< where its lines 0, 8, 16 ... (among its own) start
+    std::span<const std::uint32_t> values; ///< the words' values of the blocks, those given, in the order of Word (packValue)
+    std::vector<std::uint64_t> eighths; ///< where its lines 0, 8, 16 ... (among its own) start, until the index is made
+    Summary summary; ///< made where the follower only follows
     Notes scanNotes;               ///< lines 0-based among the piece's lines
     Notes stepNotes;               ///< lines of the file
     bool failed = false;           ///< out of memory
@@ -96,11 +130,11 @@ struct Filled {
     void ended(const T* at) { used = static_cast<std::size_t>(at - room.data()); }
 };
 
-/// What a thread scans a piece into before it is laid out in the arena.
-struct ScanRoom {
+/// What a thread scans a piece into before it is laid out in the arena; a
+/// cache line or more of its own, as it is written at every block.
+struct alignas(64) ScanRoom {
     Filled<std::uint32_t> blocks;
-    Filled<double> values;
-    std::vector<std::uint64_t> eighths;
+    Filled<std::uint32_t> values;
 };
 
 /// Room in the arena for a copy of the n elements from data.
@@ -114,45 +148,58 @@ std::span<const T> laidOut(const T* data, std::size_t n, largepages::Arena& aren
     return {room, n};
 }
 
-/// A block's head as the arena keeps it: its line, then its words and motion
-/// in a second word, and only where it also sets another mode, is not a
-/// plain move or holds a code not understood, three more words with the
-/// rest (most blocks of a program move in the modes in force).
-constexpr std::uint32_t kMoreFollows = 0x8000;
-static_assert(kWordCount < 15, "the words' bits leave the top one of 16 free");
+/// A block's head as the arena keeps it, in one word where it only moves in
+/// the modes in force (most blocks of a program): its words, its motion
+/// and how many lines after the block before it it is; where it also sets
+/// another mode, is not a plain move, holds a code not understood or lies
+/// farther on, four more words with the rest.
+constexpr std::uint32_t kMoreFollows = std::uint32_t(1) << kWordCount;
+constexpr int kMotionShift = kWordCount + 1;
+/// Motions from -1 (none set) to G89 one more than that in ten bits.
+constexpr std::uint32_t kMotionBits = 1023;
+static_assert(static_cast<int>(Motion::BoreDwell) + 1 <= static_cast<int>(kMotionBits));
+constexpr int kLineShift = kMotionShift + 10;
+constexpr std::uint32_t kMostLinesOn = (std::uint32_t(1) << (32 - kLineShift)) - 1;
+static_assert(kLineShift < 32, "room for the lines on");
 
 constexpr std::size_t kPackedMost = 5;
 
-/// Packs the head at out (room for kPackedMost words); where the next goes.
-std::uint32_t* packBlock(const BlockHead& h, std::uint32_t* out)
+/// Packs the head at out (room for kPackedMost words), after a block of the
+/// line before; where the next goes.
+std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t* out)
 {
-    const bool more = h.setsModes() || h.nonModal != NonModal::None || h.other;
-    out[0] = h.line;
-    out[1] = std::uint32_t{h.words} | (more ? kMoreFollows : 0)
-             | (std::uint32_t{static_cast<std::uint16_t>(h.motion)} << 16);
-    if (!more)
-        return out + 2;
+    const std::uint32_t on = h.line - before;
+    const auto motion = static_cast<std::uint32_t>(h.motion + 1);
+    const bool more = h.setsModes() || h.nonModal != NonModal::None || h.other || on > kMostLinesOn || motion > kMotionBits;
+    if (!more) {
+        out[0] = std::uint32_t{h.words} | motion << kMotionShift | on << kLineShift;
+        return out + 1;
+    }
     const auto byte = [](std::int8_t v) { return std::uint32_t{static_cast<std::uint8_t>(v)}; };
+    out[0] = std::uint32_t{h.words} | kMoreFollows;
+    out[1] = h.line;
     out[2] = byte(h.plane) | byte(h.units) << 8 | byte(h.distance) << 16 | byte(h.arcDistance) << 24;
     out[3] = byte(h.returnMode) | byte(h.diameter) << 8 | byte(h.workSystem) << 16
              | std::uint32_t{static_cast<std::uint8_t>(h.nonModal)} << 24;
-    out[4] = h.other ? 1u : 0u;
+    out[4] = std::uint32_t{static_cast<std::uint16_t>(h.motion)} | (h.other ? std::uint32_t(1) << 16 : 0);
     return out + kPackedMost;
 }
 
-/// The head packBlock packed from p, and where the next one starts.
-const std::uint32_t* unpackBlock(const std::uint32_t* p, BlockHead& h)
+/// The head packBlock packed from p after a block of the line before, and
+/// where the next one starts.
+[[gnu::always_inline]] inline const std::uint32_t* unpackBlock(const std::uint32_t* p, std::uint32_t before, BlockHead& h)
 {
-    h.line = p[0];
-    h.words = static_cast<std::uint16_t>(p[1] & (kMoreFollows - 1));
-    h.motion = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[1] >> 16));
-    if (!(p[1] & kMoreFollows)) {
+    h.words = static_cast<std::uint16_t>(p[0] & (kMoreFollows - 1));
+    if (!(p[0] & kMoreFollows)) {
+        h.line = before + (p[0] >> kLineShift);
+        h.motion = static_cast<std::int16_t>(static_cast<int>((p[0] >> kMotionShift) & kMotionBits) - 1);
         h.plane = h.units = h.distance = h.arcDistance = h.returnMode = h.diameter = h.workSystem = -1;
         h.nonModal = NonModal::None;
         h.other = false;
-        return p + 2;
+        return p + 1;
     }
     const auto byte = [](std::uint32_t w, int k) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(w >> (8 * k))); };
+    h.line = p[1];
     h.plane = byte(p[2], 0);
     h.units = byte(p[2], 1);
     h.distance = byte(p[2], 2);
@@ -161,45 +208,119 @@ const std::uint32_t* unpackBlock(const std::uint32_t* p, BlockHead& h)
     h.diameter = byte(p[3], 1);
     h.workSystem = byte(p[3], 2);
     h.nonModal = static_cast<NonModal>(static_cast<std::uint8_t>(p[3] >> 24));
-    h.other = p[4] != 0;
-    return p + 5;
+    h.motion = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[4]));
+    h.other = (p[4] >> 16) != 0;
+    return p + kPackedMost;
+}
+
+/// The most words packValue writes for a value.
+constexpr std::size_t kValueMost = 3;
+
+/// A block's value of word w at out: its short code where it has one,
+/// otherwise kNoShortCode and the double's bits; where the next goes.
+std::uint32_t* packValue(const Block& b, int w, std::uint32_t* out)
+{
+    if (b.coded & (1u << w)) {
+        *out = b.code[w];
+        return out + 1;
+    }
+    out[0] = kNoShortCode;
+    std::memcpy(out + 1, &b.value[w], sizeof(double));
+    return out + 3;
+}
+
+/// The value packValue packed from p, and where the next one starts.
+[[gnu::always_inline]] inline const std::uint32_t* unpackValue(const std::uint32_t* p, double& value)
+{
+    if (!(*p & kNoShortCode)) {
+        value = shortValue(*p);
+        return p + 1;
+    }
+    std::memcpy(&value, p + 1, sizeof(double));
+    return p + 3;
 }
 
 /// 1. A piece's lines scanned into blocks, then laid out in the arena: the
 /// blocks of all pieces one after another, on large pages.
+template <bool summarize>
 void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& room, largepages::Arena& arena)
 {
     // Room for the blocks of usual lines, so that they are seldom moved.
     const std::size_t bytesHere = piece.end > piece.begin ? std::min(piece.end, bytes.size()) - std::min(piece.begin, bytes.size()) : 0;
     room.blocks.used = 0;
     room.values.used = 0;
-    room.eighths.clear();
-    room.blocks.more(bytesHere / 8);
+    piece.eighths.reserve(bytesHere / 128);
+    room.blocks.more(bytesHere / 16);
     room.values.more(bytesHere / 8);
     Block block;
     std::uint64_t lines = 0, kept = 0;
+    std::uint32_t before = 0;
+    // For the summary: whether every block is plain, and where the values
+    // of the last block giving each axis and F start (none: kNone).
+    constexpr std::size_t kNone = ~std::size_t(0);
+    bool plain = true;
+    std::size_t givenAt[4] = {kNone, kNone, kNone, kNone};
+    std::uint16_t givenWords[4] = {0, 0, 0, 0};
+    std::int16_t motion = -1;
     forLines(bytes, split, piece, [&](std::size_t start, std::string_view line) {
         const auto number = static_cast<std::uint32_t>(lines++);
         if (number % 8 == 0)
-            room.eighths.push_back(start);
+            piece.eighths.push_back(start);
         const std::string_view text = trimmed(line);
         if (text.empty())
             return;
         ++kept;
-        scanLine(text, number, block, piece.scanNotes);
+        scanLineCoded(text, number, block, piece.scanNotes);
         if (block.idle())
             return;
-        room.blocks.ended(packBlock(block, room.blocks.more(kPackedMost)));
-        double* value = room.values.more(kWordCount);
+        std::uint32_t* const head = room.blocks.more(kPackedMost);
+        room.blocks.ended(packBlock(block, before, head));
+        before = number;
+        std::uint32_t* value = room.values.more(kValueMost * kWordCount);
+        if constexpr (summarize) {
+            plain = plain && room.blocks.room.data() + room.blocks.used - head == 1
+                    && !(block.motion >= 0 && isCycle(static_cast<Motion>(block.motion)));
+            motion = block.motion >= 0 ? block.motion : motion;
+            const std::size_t at = room.values.used;
+            for (int k = 0; k < 4; ++k) {
+                const bool given = (block.words & bit(k < 3 ? static_cast<Word>(WX + k) : WF)) != 0;
+                givenAt[k] = given ? at : givenAt[k];
+                givenWords[k] = given ? block.words : givenWords[k];
+            }
+        }
         for (std::uint32_t words = block.words; words != 0; words &= words - 1)
-            *value++ = block.value[std::countr_zero(words)];
+            value = packValue(block, std::countr_zero(words), value);
         room.values.ended(value);
     });
     piece.lines = lines;
     piece.kept = kept;
+    if constexpr (summarize) {
+        Summary& s = piece.summary;
+        s.plain = plain;
+        s.motion = motion;
+        // A value of the block whose values start at givenAt[k].
+        const auto valueOf = [&](int k, Word w) {
+            const std::uint32_t* p = room.values.room.data() + givenAt[k];
+            double v = 0;
+            for (std::uint32_t words = givenWords[k]; words != 0; words &= words - 1) {
+                p = unpackValue(p, v);
+                if (std::countr_zero(words) == w)
+                    break;
+            }
+            return v;
+        };
+        for (int a = 0; a < 3; ++a) {
+            if (givenAt[a] != kNone) {
+                s.axes |= static_cast<std::uint8_t>(1u << a);
+                s.axis[a] = valueOf(a, static_cast<Word>(WX + a));
+            }
+        }
+        s.feedGiven = givenAt[3] != kNone;
+        if (s.feedGiven)
+            s.feed = valueOf(3, WF);
+    }
     piece.blocks = laidOut(room.blocks.room.data(), room.blocks.used, arena);
     piece.values = laidOut(room.values.room.data(), room.values.used, arena);
-    piece.eighths = laidOut(room.eighths.data(), room.eighths.size(), arena);
 }
 
 /// Steps through a piece's blocks from its start state; its lines counted
@@ -208,13 +329,15 @@ template <class Sink>
 void stepPiece(const Piece& piece, ModalState& st, std::uint64_t lineBase, Sink& sink, bool stopAtFailure)
 {
     Block block;
-    const double* values = piece.values.data();
+    const std::uint32_t* values = piece.values.data();
     const std::uint32_t* const end = piece.blocks.data() + piece.blocks.size();
+    std::uint32_t before = 0;
     for (const std::uint32_t* p = piece.blocks.data(); p != end;) {
-        p = unpackBlock(p, block);
+        p = unpackBlock(p, before, block);
+        before = block.line;
         block.line = static_cast<std::uint32_t>(lineBase + block.line + 1);
         for (std::uint32_t words = block.words; words != 0; words &= words - 1)
-            block.value[std::countr_zero(words)] = *values++;
+            values = unpackValue(values, block.value[std::countr_zero(words)]);
         if (!step(st, block, sink) && stopAtFailure)
             return;
     }
@@ -232,6 +355,7 @@ void indexPiece(std::string_view bytes, LineSplit split, Piece& piece)
             at = split.lineEnd(bytes, at) + split.endLength();
         piece.starts.push_back(at);
     }
+    std::vector<std::uint64_t>().swap(piece.eighths);
 }
 
 /// The pieces of the bytes, cut at line starts.
@@ -292,7 +416,10 @@ private:
         if (k >= pieces_.size())
             return false;
         try {
-            scanPiece(bytes_, split_, pieces_[k], room, arena_);
+            if (followerCounts_)
+                scanPiece<false>(bytes_, split_, pieces_[k], room, arena_);
+            else
+                scanPiece<true>(bytes_, split_, pieces_[k], room, arena_);
         } catch (const std::bad_alloc&) {
             pieces_[k].failed = true;
         }
@@ -333,6 +460,8 @@ private:
                 } catch (const std::bad_alloc&) {
                     piece.failed = true; // the read is refused: the state after it no longer matters
                 }
+            } else if (summaryHolds(piece.summary, st)) {
+                applySummary(piece.summary, st);
             } else {
                 FollowSink sink;
                 stepPiece(piece, st, 0, sink, false);

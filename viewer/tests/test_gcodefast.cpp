@@ -179,6 +179,9 @@ TEST(GcodeThreaded, EveryFeatureAndRefusalReadsAlikeOnOneThreadAndMany)
          {"G0 X0 Y0 Z5", "G2 X10 R5", "G5 X20 Y5", "G5.1 X25 Y0", "X30", "G81 Z-1 R1 X35", "G5 X40", "X45"}},
         {"more than sixteen G words", {"G0 G1 G2 G3 G0 G1 G2 G3 G0 G1 G2 G3 G0 G1 G2 G3 G1 X5 Y5", "X6"}},
         {"long numbers", {"G1 X1.12345678901234567 Y-0,5 Z1234567.0001", "X99999999999999999999", "X0.000000000000000001"}},
+        {"numbers of few digits and more",
+         {"G1 X13421.7727 Y-13421.7728 Z-0", "X-0.0000001 Y0.00000001 Z1342.17727 F134217728", "X1342.17728 Y-0. F1,5",
+          "G2 X1 Y0 I-0.5 J0.0000000 R-.5", "X 2 Y-1.25"}},
         {"out of range", {"G0 X1", "G1 X2147483.647", "G91 X0.001"}},
         {"arc out of range", {"G0 X2147480 Y0", "G3 X2147480 Y0 I-10"}},
         {"arc beyond the range", {"G0 X2147475 Y0", "G2 X2147475 Y0 I5"}},
@@ -201,6 +204,16 @@ TEST(GcodeThreaded, EveryFeatureAndRefusalReadsAlikeOnOneThreadAndMany)
     few.maxLines = 3;
     expectSameRead("G0 X1\r\nX2\r\nX3\r\nX4", "too many lines", few);
     expectSameRead("G0 X1\r\nX2\r\nX3", "as many lines as allowed", few);
+}
+
+TEST(GcodeThreaded, BlocksFarApartReadAlike)
+{
+    // More lines between two blocks than a block's head counts in its short
+    // form, in one piece and cut among several.
+    for (const std::size_t gap : {std::size_t(2046), std::size_t(2047), std::size_t(2048), std::size_t(200000)}) {
+        const std::string program = "G0 X1 Y1\n" + std::string(gap, '\n') + "X2\nG1 Y3\n" + std::string(gap, '\n') + "G2 X4 Y5 R3\n";
+        expectSameRead(program, "a gap of " + std::to_string(gap) + " lines", options(), {{2, 1 << 22}, {3, 100000}});
+    }
 }
 
 TEST(GcodeArcs, AnArcAmongOthersOfTheSameAndOtherRadiiAndTurnsHasThePointsItHasAlone)
@@ -480,6 +493,8 @@ TEST(GcodeScan, UsualLinesScanQuicklyAsTheLongWay)
         {"O100 (program)", false},
         {"o<sub> call", false},
         {"X1E5", true},
+        {"X13421.7727 Y-13421.7728 Z-0 I0.0000001 J-.00000001 K134217727 R134217728 F5,5", true},
+        {"X1.5 X2.123456789 Y2 Y-3", true}, // a word given again: its last value
         {"G1 X1 G2 G3 G0 G1 G2 G3 G0 G1 G2 G3 G0 G1 G2 G3 G0 G1 G2", true}, // more than 16 G words
     };
     for (const Case& c : cases) {
@@ -488,8 +503,11 @@ TEST(GcodeScan, UsualLinesScanQuicklyAsTheLongWay)
         gcode::detail::Notes quickNotes, fullNotes;
         const bool taken = gcode::detail::scanUsualLine(text, 42, quick, quickNotes);
         EXPECT_EQ(taken, c.usual) << c.line;
+        EXPECT_EQ(quick.coded & ~quick.words, 0) << c.line;
         gcode::detail::scanLineFully(text, 42, full, fullNotes);
         if (taken) {
+            // The values given as short codes are, bit for bit, those of the long way.
+            gcode::detail::fillCodedValues(quick);
             EXPECT_TRUE(gcode::detail::sameBlock(quick, full)) << c.line;
             EXPECT_TRUE(fullNotes.empty()) << c.line;
         }

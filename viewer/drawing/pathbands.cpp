@@ -12,7 +12,7 @@
 namespace {
 
 /// Points turned into pixels at a time, and the tasks a block is split into.
-constexpr std::size_t kBlock = std::size_t(1) << 17;
+constexpr std::size_t kBlock = std::size_t(1) << 18;
 constexpr std::size_t kChunksABlock = 16;
 
 /// An entry of a band's list: the segment's end point within its block, and

@@ -19,7 +19,7 @@ struct PixelMapping {
 
 /// Threads, rows a band and points turned into pixels at a time; 0 chooses:
 /// the CPUs the process may use (fewer for a short path), two bands a
-/// thread, and blocks of 128 K points.
+/// thread, and blocks of 256 K points.
 struct BandSettings {
     unsigned threads = 0;
     int rows = 0;

@@ -167,9 +167,15 @@ struct Files {
         write(empty, "%\r\nG90 G21 G17\r\nG0 X0 Y0 Z0\r\n%\r\n");
     }
     ~Files() { std::filesystem::remove_all(dir); }
+    /// Writes the file and waits until it is on the disk, so that writing
+    /// it back does not take turns with the times measured.
     static void write(const std::string& path, const std::string& text)
     {
         std::ofstream(path, std::ios::binary) << text;
+        if (const int fd = ::open(path.c_str(), O_RDONLY); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
     }
 };
 

@@ -167,11 +167,12 @@ inline ArcGeometry shapeArc(const ArcWords& w, const double target[3], ArcMemo& 
     g.bad = !good;
     g.shape = ArcShape::Straight;
     g.count = 1;
-    if constexpr (points)
-        g.length = straightLength(w.s, target);
     // A circle of no size: the tool does not move in the plane.
-    if (!good || !(r1 > 0))
+    if (!good || !(r1 > 0)) {
+        if constexpr (points)
+            g.length = straightLength(w.s, target);
         return g;
+    }
 
     constexpr double kTurn = 2 * std::numbers::pi;
     double sweep;
@@ -198,6 +199,8 @@ inline ArcGeometry shapeArc(const ArcWords& w, const double target[3], ArcMemo& 
     if (parts > static_cast<double>(kMaxPoints)) {
         g.shape = ArcShape::TooManyPoints;
         g.count = 0;
+        if constexpr (points)
+            g.length = straightLength(w.s, target);
         return g;
     }
     const auto count = static_cast<std::int64_t>(parts);
@@ -230,7 +233,7 @@ public:
     {
     }
     /// Point k (1 to count - 1, taken in turn) along the plane's axes and the normal.
-    void next(std::int64_t k, double& pa, double& pb, double& pn)
+    [[gnu::always_inline]] void next(std::int64_t k, double& pa, double& pb, double& pn)
     {
         const double ra = ua_ * cd_ - ub_ * sd_;
         const double rb = ua_ * sd_ + ub_ * cd_;

@@ -31,8 +31,10 @@ extern char** environ;
 namespace {
 
 constexpr int kLines = 1000000;
-/// Repetitions of each timed step; the median is taken.
-constexpr int kReadRuns = 15;
+/// Repetitions of each timed step; the median is taken. The reads vary the
+/// most from one run to the next on a busy machine (one read pinned to two
+/// CPUs may take half as long again as the one before), so they take more.
+constexpr int kReadRuns = 45;
 constexpr int kDrawRuns = 15;
 constexpr int kWholeRuns = 5;
 

@@ -24,8 +24,19 @@ constexpr std::uint32_t kPointOf = 0x3FFFFFFFu;
 static_assert(kBlock <= kPointOf);
 
 /// Slots of a band's table of the segments met, a power of two: at least
-/// the band's segments in a block, within these bounds.
+/// the band's segments in a block, within these bounds, and all bands'
+/// tables together within kSeenBytes (many bands share the room of a few).
 constexpr unsigned kLeastSeenBits = 4, kMostSeenBits = 15;
+constexpr std::size_t kSeenBytes = std::size_t(1) << 20;
+
+/// The most bits of a band's table when there are `bands` of them.
+constexpr unsigned mostSeenBits(std::size_t bands)
+{
+    unsigned bits = kMostSeenBits;
+    while (bits > kLeastSeenBits && (std::size_t(1) << bits) * sizeof(std::uint64_t) * bands > kSeenBytes)
+        --bits;
+    return bits;
+}
 /// An empty slot: no segment inside the image has an end at x = -1.
 constexpr std::uint64_t kNoSegment = ~std::uint64_t(0);
 
@@ -312,7 +323,7 @@ private:
         if (segments < 2)
             return;
         unsigned bits = kLeastSeenBits;
-        while (bits < kMostSeenBits && std::size_t(1) << bits < segments)
+        while (bits < mostSeenBits_ && std::size_t(1) << bits < segments)
             ++bits;
         std::vector<std::uint64_t>& table = seen_[b];
         if (table.size() < std::size_t(1) << bits)
@@ -435,6 +446,7 @@ private:
     const PathPoints& path_;
     const int rows_;
     const std::size_t bands_;
+    const unsigned mostSeenBits_ = mostSeenBits(bands_);
     /// Points a block (the last one may have fewer), points a chunk, chunks
     /// a block and blocks of the path.
     const std::size_t block_, chunk_, chunksABlock_, blocks_;

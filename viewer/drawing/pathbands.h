@@ -50,7 +50,7 @@ struct PathScratch {
     Room rooms[2];
     /// For each band the segments met so far going back from the last, as
     /// their end pixels (a table sized to the band's segments in a block,
-    /// each one in its slot).
+    /// each one in its slot; all bands' tables within 1 MiB).
     std::vector<std::vector<std::uint64_t>> seen;
 };
 

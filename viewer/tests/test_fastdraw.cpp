@@ -5,6 +5,7 @@
 
 #include "controls.h"
 #include "imagecanvas.h"
+#include "pathbands.h"
 #include "projection.h"
 #include "prorisovka.h"
 
@@ -471,6 +472,51 @@ TEST(BandedDrawing, BlocksOfAFewPointsEqualTheSegmentsOneByOne)
                     << "view " << name << ", blocks of " << b.points << " points, " << b.threads << " threads, rows "
                     << b.rows;
         }
+}
+
+TEST(BandedDrawing, ManyBandsShareTheRoomOfTheirTablesOfSegmentsDrawnOver)
+{
+    // Random segments across the image, each met by many bands in one block,
+    // drawn straight into images by two threads and by sixteen (four bands
+    // and thirty-two): the same picture, and the tables of the segments a
+    // later one draws over take no more room with many bands than with few.
+    constexpr std::size_t kPoints = 200000;
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<double> across(-5, kRisWidth + 5), down(-5, kRisHeight + 5);
+    std::vector<double> x(kPoints), y(kPoints), z(kPoints, 0.0);
+    for (std::size_t k = 0; k < kPoints; ++k) {
+        x[k] = across(rng);
+        y[k] = down(rng);
+    }
+    const std::vector<std::uint8_t> kinds = kindRuns(kPoints, 77);
+    PathPoints path;
+    path.x = x.data();
+    path.y = y.data();
+    path.z = z.data();
+    path.kinds = kinds.data();
+    path.count = kPoints;
+    path.feed = {0, 0, 255};
+    path.rapid = {255, 0, 0};
+    PixelMapping map;
+    map.spanX = map.width = kRisWidth;
+    map.spanY = map.height = kRisHeight;
+    QImage pictures[2];
+    int k = 0;
+    for (unsigned threads : {2u, 16u}) {
+        pictures[k] = QImage(kRisWidth, kRisHeight, QImage::Format_RGB32);
+        pictures[k].fill(Qt::white);
+        PixelImage image{reinterpret_cast<std::uint32_t*>(pictures[k].bits()), pictures[k].bytesPerLine() / 4,
+                         kRisWidth, kRisHeight};
+        PathScratch scratch;
+        ASSERT_TRUE(drawPathInBands(image, map, path, BandSettings{threads, 0, 0}, scratch));
+        std::size_t tables = 0;
+        for (const std::vector<std::uint64_t>& table : scratch.seen)
+            tables += table.capacity() * sizeof(std::uint64_t);
+        EXPECT_GE(scratch.seen.size(), threads); // two bands a thread, the last one maybe cut
+        EXPECT_LE(tables, std::size_t(1) << 20) << threads << " threads";
+        ++k;
+    }
+    EXPECT_EQ(differingPixels(pictures[0], pictures[1]), 0);
 }
 
 TEST(BandedDrawing, TheTurnedViewEqualsTheSegmentsOneByOne)

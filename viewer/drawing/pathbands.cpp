@@ -255,6 +255,13 @@ private:
         constexpr std::size_t kStep = 512;
         double px[kStep], py[kStep];
         BandRun run(lists);
+        // At hand: the pixels written below could otherwise be taken to
+        // change them.
+        Pix* const pix = block.pix;
+        const std::uint8_t* const kinds = path_.kinds + block.first;
+        const double width = map_.width, height = map_.height;
+        // Whether the segment before ended as a rapid move (point 0's kind is never used).
+        bool rapidBefore = from > 0 && kinds[from - 1] == 1;
         for (std::size_t start = from; start < to; start += kStep) {
             const std::size_t n = std::min(kStep, to - start), i = block.first + start;
             path_.project(path_.x + i, path_.y + i, path_.z + i, n, px, py);
@@ -263,12 +270,19 @@ private:
                 py[k] = map_.y(py[k]);
             }
             for (std::size_t k = 0; k < n; ++k) {
-                const Pix here = pixOf(px[k], py[k], map_.width, map_.height);
-                block.pix[start + k] = here;
-                if (start + k > 0 && !repeatsPixel(block.first + start + k, earlier, before, here))
-                    listSegment(run, block.first, start + k, before, here);
+                const Pix here = pixOf(px[k], py[k], width, height);
+                pix[start + k] = here;
+                const bool rapid = kinds[start + k] == 1;
+                // A segment that stays in the pixel where the one before it,
+                // inside the image and of the same colour, ended: that pixel
+                // holds its colour already.
+                const bool repeats = block.first + start + k >= 2 && samePixel(before, here)
+                                     && bothInside(earlier, before) && rapid == rapidBefore;
+                if (start + k > 0 && !repeats)
+                    listSegment(run, block.first, start + k, before, here, rapid);
                 earlier = before;
                 before = here;
+                rapidBefore = rapid;
             }
         }
         run.flush();
@@ -296,16 +310,6 @@ private:
                 else
                     setLinePixels(image_, a.x, a.y, e.x, e.y, colour, rowFrom, rowTo);
             }
-    }
-
-    /// The segment ending at point i stays in the pixel where the segment
-    /// before it, inside the image and of the same colour, ended: that pixel
-    /// holds its colour already, as nothing is drawn between the two.
-    bool repeatsPixel(std::size_t i, Pix earlier, Pix before, Pix here) const
-    {
-        if (i < 2 || !samePixel(before, here) || !bothInside(earlier, before))
-            return false;
-        return (path_.kinds[i] == 1) == (path_.kinds[i - 1] == 1);
     }
 
     /// Going back from band b's last segment, marks each segment inside the
@@ -390,7 +394,7 @@ private:
 
     /// The segment ending at point k of the block that starts at point
     /// blockFirst of the path.
-    void listSegment(BandRun& run, std::size_t blockFirst, std::size_t k, Pix a, Pix b) const
+    void listSegment(BandRun& run, std::size_t blockFirst, std::size_t k, Pix a, Pix b, bool rapid) const
     {
         int top = 0, bottom = 0;
         if (bothInside(a, b)) {
@@ -407,8 +411,7 @@ private:
             if (top > bottom)
                 return;
         }
-        const std::uint32_t entry =
-            static_cast<std::uint32_t>(k) | (path_.kinds[blockFirst + k] == 1 ? kRapidEntry : 0);
+        const std::uint32_t entry = static_cast<std::uint32_t>(k) | (rapid ? kRapidEntry : 0);
         const std::uint32_t first = bandOfRow_[static_cast<std::size_t>(top)];
         const std::uint32_t last = bandOfRow_[static_cast<std::size_t>(bottom)];
         if (first == last)

@@ -54,6 +54,7 @@ inline const std::string kGcodeMacros = "макрокоманды";
 inline const std::string kGcodeVariables = "переменные #";
 inline const std::string kGcodeBadArcs = "дуги, конец которых не лежит на окружности, нарисованы отрезками";
 inline const std::string kGcodeArcNoCentre = "дуги без центра и радиуса, нарисованы отрезками";
+inline const std::string kGcodePeckNoStep = "циклы G73, G83 без шага Q, нарисованы одним рабочим ходом";
 inline const std::string kGcodeNoMotion = "координаты без команды перемещения";
 inline const std::string kGcodeHome = "возврат в исходную точку станка G28, G30 не нарисован";
 inline const std::string kGcodeOther = "прочие команды и слова"; // followed by the list: " G92, A"

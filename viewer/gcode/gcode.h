@@ -72,12 +72,13 @@ enum class Unknown : int {
     Variables,          ///< #
     BadArcs,            ///< an arc whose end does not lie on its circle: drawn straight
     ArcWithoutCentre,   ///< G2, G3 with neither centre words nor R: drawn straight
+    PeckWithoutStep,    ///< G73, G83 with no Q above zero: drawn as one feed to the depth
     NoMotion,           ///< axis words with no motion mode in force: drawn as a feed move
     Home,               ///< G28, G30: the return to the machine's home is not drawn
     OtherCodes,         ///< G codes and address letters not understood (listed)
     Unreadable,         ///< a letter without a number after it
 };
-inline constexpr int kUnknownKinds = 11;
+inline constexpr int kUnknownKinds = 12;
 
 /// How a read shares its work among threads and what it keeps.
 struct ReadSettings {

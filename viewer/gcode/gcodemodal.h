@@ -43,8 +43,10 @@ struct ModalState {
     double cycleStart = 0;
     double cycleBottom = 0;
     double cycleRetract = 0;
+    double cycleStep = 0; ///< the Q of a peck cycle, in millimetres
     bool cycleBottomSet = false;
     bool cycleRetractSet = false;
+    bool cycleStepSet = false;
 
     double toMm(double v) const { return inches ? v * 25.4 : v; }
     /// An axis word's distance in millimetres (X halved under G7).
@@ -96,6 +98,7 @@ inline void applyMotion(ModalState& st, Motion m)
         st.cycleStart = st.pos[n];
         st.cycleBottomSet = false;
         st.cycleRetractSet = false;
+        st.cycleStepSet = false;
     }
     st.motion = m;
 }

@@ -11,7 +11,7 @@ namespace {
 /// The word of each letter A to Z that bears on the path (kWordCount: none).
 constexpr Word kByLetter[26] = {
     kWordCount, kWordCount, kWordCount, kWordCount, kWordCount, WF, kWordCount, kWordCount, WI, WJ, WK, WL,
-    kWordCount, kWordCount, kWordCount, WP, kWordCount, WR, kWordCount, kWordCount, kWordCount, kWordCount,
+    kWordCount, kWordCount, kWordCount, WP, WQ, WR, kWordCount, kWordCount, kWordCount, kWordCount,
     kWordCount, WX, WY, WZ,
 };
 
@@ -127,7 +127,7 @@ enum class WordKind { Taken, Subprogram, OtherAxis };
     case 'A': case 'B': case 'C': case 'U': case 'V': case 'W':
         return WordKind::OtherAxis;
     default:
-        // N, O, S, T, H, D, Q, E: no bearing on the path.
+        // N, O, S, T, H, D, E: no bearing on the path.
         return WordKind::Taken;
     }
 }

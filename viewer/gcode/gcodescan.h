@@ -18,7 +18,7 @@
 namespace gcode::detail {
 
 /// The words of a line that bear on the path, as their bits in Block::words.
-enum Word : int { WX, WY, WZ, WI, WJ, WK, WR, WP, WL, WF, kWordCount };
+enum Word : int { WX, WY, WZ, WI, WJ, WK, WR, WP, WL, WF, WQ, kWordCount };
 inline constexpr std::uint16_t bit(Word w) { return static_cast<std::uint16_t>(1u << w); }
 inline constexpr std::uint16_t kAxisWords = bit(WX) | bit(WY) | bit(WZ);
 

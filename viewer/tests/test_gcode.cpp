@@ -376,27 +376,34 @@ TEST(Gcode, DrillingCycleDrawsEveryHole)
         "G90 G0 X0 Y0 Z10",
         "G99 G81 X10 Y10 Z-5 R2 F100",
         "X20",
-        "G98 X30 Z-8",
+        "G98 X30 Z-8", // over the hole at the height the cycle began at
         "G80",
         "X40", // no motion mode after G80: a feed move, noted
-        "G91 G83 X10 Z-4 R-7 Q1", // incremental: R 7 below the start height, Z 4 below R
+        "G91 G83 X10 Z-4 R-7 Q1", // incremental: R 7 below the start height, Z 4 below R, pecks of 1
         "G80 G90 G1 Z20",
     });
     ASSERT_EQ(r.outcome, ReadOutcome::Read);
+    // The moves of the controller's own interpreter for this program.
     const std::vector<std::array<double, 3>> expected = {
         {0, 0, 10},
         {10, 10, 10}, {10, 10, 2}, {10, 10, -5}, {10, 10, 2},
         {20, 10, 2}, {20, 10, -5}, {20, 10, 2},
-        {30, 10, 2}, {30, 10, -8}, {30, 10, 10},
+        {30, 10, 10}, {30, 10, 2}, {30, 10, -8}, {30, 10, 10},
         {40, 10, 10},
-        {50, 10, 10}, {50, 10, 3}, {50, 10, -1}, {50, 10, 10},
+        {50, 10, 10}, {50, 10, 3},
+        {50, 10, 2}, {50, 10, 3}, {50, 10, 2.254},
+        {50, 10, 1}, {50, 10, 3}, {50, 10, 1.254},
+        {50, 10, 0}, {50, 10, 3}, {50, 10, 0.254},
+        {50, 10, -1}, {50, 10, 10},
         {50, 10, 20},
     };
     ASSERT_EQ(r.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k)
         expectPoint(r, k, expected[k][0], expected[k][1], expected[k][2]);
-    EXPECT_EQ(r.kinds, (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0}));
-    EXPECT_EQ(r.pointLines, (std::vector<std::uint32_t>{1, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 6, 7, 7, 7, 7, 8}));
+    EXPECT_EQ(r.kinds, (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 1, 0, 1, 1, 1, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0,
+                                                  1, 1, 0, 1, 0}));
+    EXPECT_EQ(r.pointLines, (std::vector<std::uint32_t>{1, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 4, 6, 7, 7, 7, 7, 7, 7, 7,
+                                                        7, 7, 7, 7, 7, 7, 8}));
     ASSERT_EQ(r.shown.size(), 1u);
     EXPECT_EQ(r.shown[0].text, vmsg::kGcodeNotePrefix + vmsg::kGcodeNoMotion + " (строк: 1, первая — 6).");
 }

@@ -150,6 +150,70 @@ INSTANTIATE_TEST_SUITE_P(
                  "G29", "M140 S60", "M82", "G1 X2 E3.2", "M9 M5", "M30"},
                 {{1, 0, 0, 1, 5}, {2, 0, 0, 0, 13}},
                 ""},
+        // The cycles as the controller's own interpreter moves them (each
+        // checked against its moves): G83 pecks out to R and back down to
+        // 0.254 mm above the depth reached, Q kept for the next hole.
+        Fixture{"PecksOfG83OutToR",
+                {"G0 X0 Y0 Z10", "G98 G83 X10 Y10 Z-5 R2 Q3 F100", "X20 Q2"},
+                {{0, 0, 10, 1, 1},
+                 {10, 10, 10, 1, 2}, {10, 10, 2, 1, 2}, {10, 10, -1, 0, 2}, {10, 10, 2, 1, 2}, {10, 10, -0.746, 1, 2},
+                 {10, 10, -4, 0, 2}, {10, 10, 2, 1, 2}, {10, 10, -3.746, 1, 2}, {10, 10, -5, 0, 2}, {10, 10, 10, 1, 2},
+                 {20, 10, 10, 1, 3}, {20, 10, 2, 1, 3}, {20, 10, 0, 0, 3}, {20, 10, 2, 1, 3}, {20, 10, 0.254, 1, 3},
+                 {20, 10, -2, 0, 3}, {20, 10, 2, 1, 3}, {20, 10, -1.746, 1, 3}, {20, 10, -4, 0, 3}, {20, 10, 2, 1, 3},
+                 {20, 10, -3.746, 1, 3}, {20, 10, -5, 0, 3}, {20, 10, 10, 1, 3}},
+                ""},
+        // G73 only backs off 0.254 mm between its pecks.
+        Fixture{"PecksOfG73RepeatedUnderG91",
+                {"G0 X0 Y0 Z10", "G91 G99 G73 X10 Y10 Z-5 R-8 Q2 L2 F100"},
+                {{0, 0, 10, 1, 1},
+                 {10, 10, 10, 1, 2}, {10, 10, 2, 1, 2}, {10, 10, 0, 0, 2}, {10, 10, 0.254, 1, 2}, {10, 10, -2, 0, 2},
+                 {10, 10, -1.746, 1, 2}, {10, 10, -3, 0, 2}, {10, 10, 2, 1, 2},
+                 {20, 20, 2, 1, 2}, {20, 20, 0, 0, 2}, {20, 20, 0.254, 1, 2}, {20, 20, -2, 0, 2},
+                 {20, 20, -1.746, 1, 2}, {20, 20, -3, 0, 2}, {20, 20, 2, 1, 2}},
+                ""},
+        // In inches (0.010 inch back) and along Y in the ZX plane.
+        Fixture{"PecksInInchesInG18",
+                {"G20 G18 G0 X0 Y0.4 Z0", "G98 G83 X0.4 Z0.4 Y-0.2 R0.08 Q0.1 F10"},
+                {{0, 10.16, 0, 1, 1},
+                 {10.16, 10.16, 10.16, 1, 2}, {10.16, 2.032, 10.16, 1, 2}, {10.16, -0.508, 10.16, 0, 2},
+                 {10.16, 2.032, 10.16, 1, 2}, {10.16, -0.254, 10.16, 1, 2}, {10.16, -3.048, 10.16, 0, 2},
+                 {10.16, 2.032, 10.16, 1, 2}, {10.16, -2.794, 10.16, 1, 2}, {10.16, -5.08, 10.16, 0, 2},
+                 {10.16, 10.16, 10.16, 1, 2}},
+                ""},
+        // Out at feed: G84 and G89 to where they return, G85 to R (then a
+        // rapid under G98); G86 out at rapid. Under G98 over the hole at the
+        // height the cycle began at, even after a hole of G99.
+        Fixture{"TapAndBoresComeOutAtFeed",
+                {"G0 X0 Y0 Z10", "G98 G84 X10 Z-5 R2 F100", "G99 G85 X20 Z-5 R2", "G98 G85 X30 Z-5 R2",
+                 "G89 X40 Z-5 R2 P1", "G86 X50 Z-5 R2 P1"},
+                {{0, 0, 10, 1, 1},
+                 {10, 0, 10, 1, 2}, {10, 0, 2, 1, 2}, {10, 0, -5, 0, 2}, {10, 0, 10, 0, 2},
+                 {20, 0, 10, 1, 3}, {20, 0, 2, 1, 3}, {20, 0, -5, 0, 3}, {20, 0, 2, 0, 3},
+                 {30, 0, 10, 1, 4}, {30, 0, 2, 1, 4}, {30, 0, -5, 0, 4}, {30, 0, 2, 0, 4}, {30, 0, 10, 1, 4},
+                 {40, 0, 10, 1, 5}, {40, 0, 2, 1, 5}, {40, 0, -5, 0, 5}, {40, 0, 10, 0, 5},
+                 {50, 0, 10, 1, 6}, {50, 0, 2, 1, 6}, {50, 0, -5, 0, 6}, {50, 0, 10, 1, 6}},
+                ""},
+        // G88 stops at the bottom: the operator takes the tool out, the
+        // program goes on from where it returns.
+        Fixture{"BoreStopLeavesTheToolToTheOperator",
+                {"G0 X0 Y0 Z10", "G99 G88 X10 Z-5 R2 P1 F100", "X20", "G80 G0 X0"},
+                {{0, 0, 10, 1, 1}, {10, 0, 10, 1, 2}, {10, 0, 2, 1, 2}, {10, 0, -5, 0, 2}, {20, 0, 2, 1, 3},
+                 {20, 0, -5, 0, 3}, {0, 0, 2, 1, 4}},
+                ""},
+        // Below R, the tool first goes up to it, and comes back to R.
+        Fixture{"StartBelowRGoesUpToRFirst",
+                {"G0 X0 Y0 Z1", "G98 G81 X10 Y10 Z-5 R2 F100", "X20"},
+                {{0, 0, 1, 1, 1}, {0, 0, 2, 1, 2}, {10, 10, 2, 1, 2}, {10, 10, -5, 0, 2}, {10, 10, 2, 1, 2},
+                 {20, 10, 2, 1, 3}, {20, 10, -5, 0, 3}, {20, 10, 2, 1, 3}},
+                ""},
+        // A peck cycle without a step the controller could drill by: one
+        // feed to the depth, noted.
+        Fixture{"PeckWithoutQ",
+                {"G0 X0 Y0 Z10", "G83 X10 Z-5 R2", "X20 Q0", "G73 X30 Q-1"},
+                {{0, 0, 10, 1, 1}, {10, 0, 10, 1, 2}, {10, 0, 2, 1, 2}, {10, 0, -5, 0, 2}, {10, 0, 2, 1, 2},
+                 {20, 0, 2, 1, 3}, {20, 0, -5, 0, 3}, {20, 0, 2, 1, 3},
+                 {30, 0, 2, 1, 4}, {30, 0, -5, 0, 4}, {30, 0, 2, 1, 4}},
+                vmsg::kGcodePeckNoStep + " (строк: 3, первая — 2)"},
         // G80 ends the motion mode: X5 is noted and drawn as a feed move.
         Fixture{"G80EndsTheMotionMode",
                 {"G0 Z5", "G81 X1 Z-1 R1", "G80", "X5", "Y5"},

@@ -59,15 +59,6 @@ struct CycleLevels {
     double clear = 0;
 };
 
-/// A rapid of the cycle, unless it goes nowhere.
-template <class Sink>
-bool cycleRapid(ModalState& st, const double p[3], std::uint32_t line, Sink& sink)
-{
-    if (p[0] == st.pos[0] && p[1] == st.pos[1] && p[2] == st.pos[2])
-        return true;
-    return straightMove(st, p, MoveKind::Rapid, line, sink);
-}
-
 /// The pecks of G73 (back by kPeckClearanceMm after each) or G83 (out to R
 /// and down again to kPeckClearanceMm above the depth reached), step after
 /// step from R while above the bottom; the last feed to the bottom is the
@@ -133,7 +124,7 @@ bool drillHole(ModalState& st, double p[3], int n, const CycleLevels& lv, std::u
         if (!straightMove(st, p, MoveKind::Feed, line, sink))
             return false;
         p[n] = lv.clear;
-        return cycleRapid(st, p, line, sink);
+        return straightMove(st, p, MoveKind::Rapid, line, sink);
     case Motion::BoreDwellStop:
         // The program stops at the bottom and the operator takes the tool
         // out by hand: no move is programmed, the tool goes on from clear.
@@ -154,16 +145,19 @@ bool cycleMove(ModalState& st, const Block& b, Sink& sink)
     CycleLevels lv;
     cycleLevels(st, b, n, lv.retract, lv.bottom);
     double p[3] = {st.pos[0], st.pos[1], st.pos[2]};
-    // Under G98 over the holes at the height the cycle began at, under G99
-    // at the height the tool is at; first up to R where that is below it.
-    lv.over = st.returnToStart ? st.cycleStart : st.pos[n];
-    if (lv.over < lv.retract) {
+    // Where the cycle began below R, every block first goes straight to R
+    // (up or down) and moves over its holes there. Otherwise, under G98 it
+    // moves over them at the height the cycle began at, under G99 at the
+    // height the tool is at, or at R where that is higher.
+    if (st.cycleStart < lv.retract) {
         p[n] = lv.retract;
-        if (!cycleRapid(st, p, b.line, sink))
+        if (!straightMove(st, p, MoveKind::Rapid, b.line, sink))
             return false;
         lv.over = lv.retract;
+    } else {
+        lv.over = st.returnToStart ? st.cycleStart : std::max(st.pos[n], lv.retract);
     }
-    lv.clear = st.returnToStart ? lv.over : lv.retract;
+    lv.clear = st.returnToStart ? std::max(st.cycleStart, lv.retract) : lv.retract;
     const int plane[2] = {a, c};
     if (!st.incremental) {
         // The same hole again and again: drawn once.

@@ -180,15 +180,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {10.16, 2.032, 10.16, 1, 2}, {10.16, -2.794, 10.16, 1, 2}, {10.16, -5.08, 10.16, 0, 2},
                  {10.16, 10.16, 10.16, 1, 2}},
                 ""},
-        // Out at feed: G84 and G89 to where they return, G85 to R (then a
-        // rapid under G98); G86 out at rapid. Under G98 over the hole at the
+        // Out at feed: G84 and G89 to where they return, G85 to R and then
+        // at rapid to where it returns (under G99 a rapid that goes nowhere,
+        // as the controller gives it); G86 out at rapid. Under G98 over the hole at the
         // height the cycle began at, even after a hole of G99.
         Fixture{"TapAndBoresComeOutAtFeed",
                 {"G0 X0 Y0 Z10", "G98 G84 X10 Z-5 R2 F100", "G99 G85 X20 Z-5 R2", "G98 G85 X30 Z-5 R2",
                  "G89 X40 Z-5 R2 P1", "G86 X50 Z-5 R2 P1"},
                 {{0, 0, 10, 1, 1},
                  {10, 0, 10, 1, 2}, {10, 0, 2, 1, 2}, {10, 0, -5, 0, 2}, {10, 0, 10, 0, 2},
-                 {20, 0, 10, 1, 3}, {20, 0, 2, 1, 3}, {20, 0, -5, 0, 3}, {20, 0, 2, 0, 3},
+                 {20, 0, 10, 1, 3}, {20, 0, 2, 1, 3}, {20, 0, -5, 0, 3}, {20, 0, 2, 0, 3}, {20, 0, 2, 1, 3},
                  {30, 0, 10, 1, 4}, {30, 0, 2, 1, 4}, {30, 0, -5, 0, 4}, {30, 0, 2, 0, 4}, {30, 0, 10, 1, 4},
                  {40, 0, 10, 1, 5}, {40, 0, 2, 1, 5}, {40, 0, -5, 0, 5}, {40, 0, 10, 0, 5},
                  {50, 0, 10, 1, 6}, {50, 0, 2, 1, 6}, {50, 0, -5, 0, 6}, {50, 0, 10, 1, 6}},
@@ -200,11 +201,22 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, 0, 10, 1, 1}, {10, 0, 10, 1, 2}, {10, 0, 2, 1, 2}, {10, 0, -5, 0, 2}, {20, 0, 2, 1, 3},
                  {20, 0, -5, 0, 3}, {0, 0, 2, 1, 4}},
                 ""},
-        // Below R, the tool first goes up to it, and comes back to R.
-        Fixture{"StartBelowRGoesUpToRFirst",
-                {"G0 X0 Y0 Z1", "G98 G81 X10 Y10 Z-5 R2 F100", "X20"},
+        // Where the cycle began below R, each block first goes straight to
+        // R, up or down, and comes back to R.
+        Fixture{"StartBelowRGoesToRFirst",
+                {"G0 X0 Y0 Z1", "G98 G81 X10 Y10 Z-5 R2 F100", "X20", "G99 X30 R4", "X40 R3"},
                 {{0, 0, 1, 1, 1}, {0, 0, 2, 1, 2}, {10, 10, 2, 1, 2}, {10, 10, -5, 0, 2}, {10, 10, 2, 1, 2},
-                 {20, 10, 2, 1, 3}, {20, 10, -5, 0, 3}, {20, 10, 2, 1, 3}},
+                 {10, 10, 2, 1, 3}, {20, 10, 2, 1, 3}, {20, 10, -5, 0, 3}, {20, 10, 2, 1, 3},
+                 {20, 10, 4, 1, 4}, {30, 10, 4, 1, 4}, {30, 10, -5, 0, 4}, {30, 10, 4, 1, 4},
+                 {30, 10, 3, 1, 5}, {40, 10, 3, 1, 5}, {40, 10, -5, 0, 5}, {40, 10, 3, 1, 5}},
+                ""},
+        // Otherwise under G99 over the holes at the height the tool is at, or
+        // at R where that is higher.
+        Fixture{"OverTheHolesUnderG99",
+                {"G0 X0 Y0 Z10", "G99 G81 X1 R5 Z-1", "X2 R2", "X3 R4"},
+                {{0, 0, 10, 1, 1}, {1, 0, 10, 1, 2}, {1, 0, 5, 1, 2}, {1, 0, -1, 0, 2}, {1, 0, 5, 1, 2},
+                 {2, 0, 5, 1, 3}, {2, 0, 2, 1, 3}, {2, 0, -1, 0, 3}, {2, 0, 2, 1, 3},
+                 {3, 0, 4, 1, 4}, {3, 0, -1, 0, 4}, {3, 0, 4, 1, 4}},
                 ""},
         // A peck cycle without a step the controller could drill by: one
         // feed to the depth, noted.

@@ -40,7 +40,7 @@ void setWorkOffsets(ModalState& st, const Block& b)
         if (!b.has(static_cast<Word>(WX + a)))
             continue;
         const double v = b.value[WX + a];
-        st.work[system][a] = here ? st.pos[a] - st.axisMm(a, v) - st.shift[a] : st.toMm(v);
+        st.work[system][a] = here ? st.pos[a] - st.axisMm(a, v) - st.shift[a] : st.axisMm(a, v);
     }
     st.updateOrigin();
 }

@@ -143,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"G7 G0 X20 Z0", "G1 X10 Z-5", "G91 X-2", "G90 G8 X10"},
                 {{10, 0, 0, 1, 1}, {5, 0, -5, 0, 2}, {4, 0, -5, 0, 3}, {10, 0, -5, 0, 4}},
                 ""},
+        // Under G7 the X of an offset is a diameter too: G10 L2, G10 L20, G92.
+        Fixture{"LatheDiameterModeOffsets",
+                {"G0 X4", "G7", "G10 L2 P1 X10", "G0 X4", "G10 L20 P1 X2", "G0 X4", "G92 X6", "G0 X4"},
+                {{4, 0, 0, 1, 1}, {7, 0, 0, 1, 4}, {8, 0, 0, 1, 6}, {7, 0, 0, 1, 8}},
+                ""},
         // Spindle, coolant, tool change, dwell, feed, extrusion,
         // temperatures, fans, G92 of E alone, printer probing: no note.
         Fixture{"SilentForWhatCannotChangeThePath",

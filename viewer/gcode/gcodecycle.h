@@ -23,68 +23,84 @@ inline double cycleRepeats(const Block& b)
     return l > kMaxRepeats ? 0 : l;
 }
 
+/// A height of a cycle along the normal, drawn and as the program's words
+/// give it (its units, its coordinates): the pecks are stepped in the
+/// words, as the controller steps them.
+struct Level {
+    double drawn = 0;
+    double word = 0;
+};
+/// The higher of two heights (a where they are level).
+inline Level higher(const Level& a, const Level& b) { return a.drawn < b.drawn ? b : a; }
+
+/// The heights of a cycle's holes: the tool moves over the hole at `over`,
+/// goes down to `retract` (R), drills to `bottom` and comes out to `clear`.
+struct CycleLevels {
+    Level over;
+    Level retract;
+    Level bottom;
+    Level clear;
+};
+
 /// The cycle's R and depth along the normal n from the block (incremental R
-/// counts from the start height, incremental depth from R).
-inline void cycleLevels(ModalState& st, const Block& b, int n, double& retract, double& bottom)
+/// counts from the start height, incremental depth from R), and its Q.
+inline void cycleLevels(ModalState& st, const Block& b, int n, CycleLevels& lv)
 {
     if (b.has(WR)) {
         const double r = b.value[WR];
         st.cycleRetract = st.incremental ? st.cycleStart + st.axisMm(n, r) : st.absolute(n, r);
+        st.cycleRetractWord = st.incremental ? st.cycleStartWord + r : r;
         st.cycleRetractSet = true;
     }
-    retract = st.cycleRetractSet ? st.cycleRetract : st.cycleStart;
+    lv.retract = st.cycleRetractSet ? Level{st.cycleRetract, st.cycleRetractWord} : Level{st.cycleStart, st.cycleStartWord};
     if (b.has(static_cast<Word>(WX + n))) {
         const double d = b.value[WX + n];
-        st.cycleBottom = st.incremental ? retract + st.axisMm(n, d) : st.absolute(n, d);
+        st.cycleBottom = st.incremental ? lv.retract.drawn + st.axisMm(n, d) : st.absolute(n, d);
+        st.cycleBottomWord = st.incremental ? lv.retract.word + d : d;
         st.cycleBottomSet = true;
     }
-    bottom = st.cycleBottomSet ? st.cycleBottom : retract;
+    lv.bottom = st.cycleBottomSet ? Level{st.cycleBottom, st.cycleBottomWord} : lv.retract;
     if (b.has(WQ)) {
-        st.cycleStep = st.toMm(b.value[WQ]);
+        st.cycleStep = b.value[WQ];
         st.cycleStepSet = true;
     }
 }
 
 /// How far above the depth reached a peck comes back before the next one:
-/// 0.010 inch.
-inline constexpr double kPeckClearanceMm = 0.254;
+/// 0.010 inch, in the program's units.
+inline double peckClearance(const ModalState& st) { return st.inches ? 0.010 : 0.010 * 25.4; }
 
-/// The heights of a cycle's holes along the normal: the tool moves over the
-/// hole at `over`, goes down to `retract` (R), drills to `bottom` and comes
-/// out to `clear` (R under G99, the height it moved over at under G98).
-struct CycleLevels {
-    double over = 0;
-    double retract = 0;
-    double bottom = 0;
-    double clear = 0;
-};
-
-/// The pecks of G73 (back by kPeckClearanceMm after each) or G83 (out to R
-/// and down again to kPeckClearanceMm above the depth reached), step after
+/// The pecks of G73 (back by the peck clearance after each) or G83 (out to
+/// R and down again to the clearance above the depth reached), step after
 /// step from R while above the bottom; the last feed to the bottom is the
-/// caller's.
+/// caller's. The depths are stepped in the program's words, as the
+/// controller steps them, so that a depth that falls on the bottom is not
+/// drilled twice.
 template <class Sink>
 bool peck(ModalState& st, double p[3], int n, const CycleLevels& lv, std::uint32_t line, Sink& sink)
 {
     const double step = st.cycleStep;
+    const double top = lv.retract.word;
+    const double bottom = lv.bottom.word;
+    const double clearance = peckClearance(st);
     const bool toR = st.motion == Motion::Peck;
     // More pecks than points could be drawn, or a step too small to go
     // deeper at all: refused as too many points.
-    if (!((lv.retract - lv.bottom) / step <= static_cast<double>(kMaxPoints / 2)))
+    if (!((top - bottom) / step <= static_cast<double>(kMaxPoints / 2)))
         return sink.tooMany(line);
     std::size_t pecks = 0;
-    for (double depth = lv.retract - step; depth > lv.bottom; depth = depth - step) {
+    for (double depth = top - step; depth > bottom; depth = depth - step) {
         if (++pecks > kMaxPoints / 2 || !(depth - step < depth))
             return sink.tooMany(line);
-        p[n] = depth;
+        p[n] = st.absolute(n, depth);
         if (!straightMove(st, p, MoveKind::Feed, line, sink))
             return false;
         if (toR) {
-            p[n] = lv.retract;
+            p[n] = lv.retract.drawn;
             if (!straightMove(st, p, MoveKind::Rapid, line, sink))
                 return false;
         }
-        p[n] = depth + kPeckClearanceMm;
+        p[n] = st.absolute(n, depth + clearance);
         if (!straightMove(st, p, MoveKind::Rapid, line, sink))
             return false;
     }
@@ -95,11 +111,11 @@ bool peck(ModalState& st, double p[3], int n, const CycleLevels& lv, std::uint32
 template <class Sink>
 bool drillHole(ModalState& st, double p[3], int n, const CycleLevels& lv, std::uint32_t line, Sink& sink)
 {
-    p[n] = lv.over;
+    p[n] = lv.over.drawn;
     if (!straightMove(st, p, MoveKind::Rapid, line, sink))
         return false;
-    if (lv.over != lv.retract) {
-        p[n] = lv.retract;
+    if (lv.over.drawn != lv.retract.drawn) {
+        p[n] = lv.retract.drawn;
         if (!straightMove(st, p, MoveKind::Rapid, line, sink))
             return false;
     }
@@ -110,28 +126,28 @@ bool drillHole(ModalState& st, double p[3], int n, const CycleLevels& lv, std::u
         else if (!peck(st, p, n, lv, line, sink))
             return false;
     }
-    p[n] = lv.bottom;
+    p[n] = lv.bottom.drawn;
     if (!straightMove(st, p, MoveKind::Feed, line, sink))
         return false;
     switch (m) {
     case Motion::Tap:
     case Motion::BoreDwell:
         // Out at feed: the tap turning back, the bore cutting on its way out.
-        p[n] = lv.clear;
+        p[n] = lv.clear.drawn;
         return straightMove(st, p, MoveKind::Feed, line, sink);
     case Motion::Bore:
-        p[n] = lv.retract;
+        p[n] = lv.retract.drawn;
         if (!straightMove(st, p, MoveKind::Feed, line, sink))
             return false;
-        p[n] = lv.clear;
+        p[n] = lv.clear.drawn;
         return straightMove(st, p, MoveKind::Rapid, line, sink);
     case Motion::BoreDwellStop:
         // The program stops at the bottom and the operator takes the tool
         // out by hand: no move is programmed, the tool goes on from clear.
-        st.pos[n] = lv.clear;
+        st.pos[n] = lv.clear.drawn;
         return true;
     default:
-        p[n] = lv.clear;
+        p[n] = lv.clear.drawn;
         return straightMove(st, p, MoveKind::Rapid, line, sink);
     }
 }
@@ -143,21 +159,22 @@ bool cycleMove(ModalState& st, const Block& b, Sink& sink)
     int a, c, n;
     planeAxes(st.plane, a, c, n);
     CycleLevels lv;
-    cycleLevels(st, b, n, lv.retract, lv.bottom);
+    cycleLevels(st, b, n, lv);
     double p[3] = {st.pos[0], st.pos[1], st.pos[2]};
     // Where the cycle began below R, every block first goes straight to R
     // (up or down) and moves over its holes there. Otherwise, under G98 it
     // moves over them at the height the cycle began at, under G99 at the
     // height the tool is at, or at R where that is higher.
-    if (st.cycleStart < lv.retract) {
-        p[n] = lv.retract;
+    const Level start{st.cycleStart, st.cycleStartWord};
+    if (start.drawn < lv.retract.drawn) {
+        p[n] = lv.retract.drawn;
         if (!straightMove(st, p, MoveKind::Rapid, b.line, sink))
             return false;
         lv.over = lv.retract;
     } else {
-        lv.over = st.returnToStart ? st.cycleStart : std::max(st.pos[n], lv.retract);
+        lv.over = st.returnToStart ? start : higher(Level{st.pos[n], 0}, lv.retract);
     }
-    lv.clear = st.returnToStart ? std::max(st.cycleStart, lv.retract) : lv.retract;
+    lv.clear = st.returnToStart ? higher(start, lv.retract) : lv.retract;
     const int plane[2] = {a, c};
     if (!st.incremental) {
         // The same hole again and again: drawn once.

@@ -43,7 +43,12 @@ struct ModalState {
     double cycleStart = 0;
     double cycleBottom = 0;
     double cycleRetract = 0;
-    double cycleStep = 0; ///< the Q of a peck cycle, in millimetres
+    // The same heights as the program's words give them (its units, its
+    // coordinates), for the pecks.
+    double cycleStartWord = 0;
+    double cycleBottomWord = 0;
+    double cycleRetractWord = 0;
+    double cycleStep = 0; ///< the Q of a peck cycle
     bool cycleBottomSet = false;
     bool cycleRetractSet = false;
     bool cycleStepSet = false;
@@ -57,6 +62,14 @@ struct ModalState {
     }
     /// An absolute axis word in drawn coordinates.
     double absolute(int axis, double v) const { return shifted ? axisMm(axis, v) + origin[axis] : axisMm(axis, v); }
+    /// What an absolute axis word would be to put the tool at the drawn
+    /// coordinate v (absolute()'s inverse).
+    double wordOf(int axis, double v) const
+    {
+        const double mm = shifted ? v - origin[axis] : v;
+        const double word = inches ? mm / 25.4 : mm;
+        return axis == 0 && diameter ? word * 2 : word;
+    }
     /// The feed in mm/min.
     double feedMm() const { return inches ? feed * 25.4 : feed; }
 
@@ -96,6 +109,7 @@ inline void applyMotion(ModalState& st, Motion m)
         int a, c, n;
         planeAxes(st.plane, a, c, n);
         st.cycleStart = st.pos[n];
+        st.cycleStartWord = st.wordOf(n, st.pos[n]);
         st.cycleBottomSet = false;
         st.cycleRetractSet = false;
         st.cycleStepSet = false;

@@ -239,6 +239,27 @@ INSTANTIATE_TEST_SUITE_P(
                 vmsg::kGcodeNoMotion + " (строк: 2, первая — 4)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The pecks of an inch program stepped in inches, as the controller steps
+// them: eleven pecks of 0.05 in from R0 and the last feed to Z-0.6 (in
+// millimetres the steps would fall short of the bottom and peck once more).
+TEST(Gcode, PecksOfAnInchProgramEndOnItsBottom)
+{
+    const Read r = readProgram({"G20 G0 X0 Y0 Z1", "G99 G73 X1 R0 Z-0.6 Q0.05"});
+    ASSERT_EQ(r.outcome, ReadOutcome::Read);
+    ASSERT_EQ(r.points.Z.size(), 27u);
+    EXPECT_DOUBLE_EQ(r.points.Z[2], 0);
+    for (int k = 1; k <= 11; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(r.points.Z[1 + 2 * k], -0.05 * k * 25.4, 1e-9);
+        EXPECT_EQ(r.kinds[1 + 2 * k], 0);
+        EXPECT_NEAR(r.points.Z[2 + 2 * k], (-0.05 * k + 0.01) * 25.4, 1e-9);
+        EXPECT_EQ(r.kinds[2 + 2 * k], 1);
+    }
+    EXPECT_DOUBLE_EQ(r.points.Z[25], -15.24);
+    EXPECT_EQ(r.kinds[25], 0);
+    EXPECT_DOUBLE_EQ(r.points.Z[26], 0);
+}
+
 TEST(Gcode, PTurnsAddFullTurnsBeforeTheEndWithTheHelixEven)
 {
     // Three turns of radius 5 down 6 mm: 2 mm a turn.

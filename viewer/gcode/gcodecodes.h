@@ -51,6 +51,7 @@ enum class NonModal : std::uint8_t {
     StoreHome,      ///< G28.1, G30.1: nothing moves
     MachineCoords,  ///< G53
     ShiftOrigin,    ///< G92
+    LocalOffset,    ///< G52: the offset G92 sets, given as its values
     ClearShift,     ///< G92.1
     SuspendShift,   ///< G92.2
     RestoreShift,   ///< G92.3
@@ -116,6 +117,7 @@ constexpr Code gCodeOf(int t)
     case tenths(28, 1): case tenths(30, 1): return {Group::NonModal, static_cast<int>(NonModal::StoreHome)};
     case tenths(53): return {Group::NonModal, static_cast<int>(NonModal::MachineCoords)};
     case tenths(92): return {Group::NonModal, static_cast<int>(NonModal::ShiftOrigin)};
+    case tenths(52): return {Group::NonModal, static_cast<int>(NonModal::LocalOffset)};
     case tenths(92, 1): return {Group::NonModal, static_cast<int>(NonModal::ClearShift)};
     case tenths(92, 2): return {Group::NonModal, static_cast<int>(NonModal::SuspendShift)};
     case tenths(92, 3): return {Group::NonModal, static_cast<int>(NonModal::RestoreShift)};

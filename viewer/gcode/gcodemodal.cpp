@@ -60,6 +60,13 @@ void applyOffsets(ModalState& st, const Block& b)
                 st.shift[a] = st.pos[a] - st.work[st.system][a] - st.axisMm(a, b.value[WX + a]);
         std::copy(st.shift, st.shift + 3, st.savedShift);
         break;
+    case NonModal::LocalOffset:
+        // The same offset, its values given (absolute under G91 too).
+        for (int a = 0; a < 3; ++a)
+            if (b.has(static_cast<Word>(WX + a)))
+                st.shift[a] = st.axisMm(a, b.value[WX + a]);
+        std::copy(st.shift, st.shift + 3, st.savedShift);
+        break;
     case NonModal::ClearShift:
         std::fill(st.shift, st.shift + 3, 0.0);
         std::fill(st.savedShift, st.savedShift + 3, 0.0);

@@ -251,6 +251,7 @@ bool step(ModalState& st, const Block& b, Sink& sink)
         return true; // a dwell's X and P are times; nothing moves
     case NonModal::SetOffsets:
     case NonModal::ShiftOrigin:
+    case NonModal::LocalOffset:
     case NonModal::ClearShift:
     case NonModal::SuspendShift:
     case NonModal::RestoreShift:

@@ -128,6 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {{10, 0, 0, 1, 1}, {15, 0, 0, 0, 3}, {5, 0, 0, 0, 5}, {11, 0, 0, 0, 7}, {101, 51, 0, 1, 10},
                  {3, 4, 0, 1, 11}, {5, 4, 0, 0, 13}, {2, 4, 0, 0, 14}},
                 ""},
+        // G52 sets the offset G92 sets, to its values (under G91 too), the
+        // axes not given kept; a later G92 or G52 replaces it.
+        Fixture{"LocalOffsetsByG52",
+                {"G0 X1 Y1 Z1", "G52 X10 Y5", "G1 X2", "G91 G52 X1", "G90 G1 X3", "G52 X0 Y0 Z0", "G1 X4", "G92 X0",
+                 "G52 X1", "G1 X5"},
+                {{1, 1, 1, 1, 1}, {12, 1, 1, 0, 3}, {4, 1, 1, 0, 5}, {4, 1, 1, 0, 7}, {6, 1, 1, 0, 10}},
+                ""},
         // The second part beside the first, where the tool cuts it.
         Fixture{"SecondPartBesideTheFirst",
                 {"G0 X0 Y0", "G1 X10", "G0 X50", "G92 X0 Y0", "G1 X10"},

@@ -59,8 +59,12 @@ inline bool roundCoordinate(double v, double& out)
 inline constexpr double kChordTolerance = 0.009;
 /// Largest radius mismatch of an arc whose end lies on its circle.
 inline constexpr double kArcTolerance = 0.01;
-/// Most points a program may give (arcs give many per line).
-inline constexpr std::size_t kMaxPoints = 50'000'000;
+/// Most points a program may give (arcs, pecks and repeats give many per
+/// line). The fuzzing build lowers it, so that every input reads quickly.
+#ifndef TRACE_GCODE_MAX_POINTS
+#define TRACE_GCODE_MAX_POINTS 50'000'000
+#endif
+inline constexpr std::size_t kMaxPoints = TRACE_GCODE_MAX_POINTS;
 
 /// What a program held that the reader does not understand or cannot draw,
 /// one kind per entry of the closing note, in this order.

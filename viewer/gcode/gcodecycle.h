@@ -10,11 +10,13 @@ namespace gcode::detail {
 /// Most repeats of one cycle block drawn (more could not be drawn anyway).
 inline constexpr double kMaxRepeats = static_cast<double>(kMaxPoints / 4);
 
-/// How many times the block drills: L, else K, a whole number from 1;
-/// 0 when more than could be drawn.
-inline double cycleRepeats(const Block& b)
+/// How many times the block drills: L, else K (but for G87, whose K is a
+/// height or an offset), a whole number from 1; 0 when more than could be
+/// drawn.
+inline double cycleRepeats(const Block& b, Motion m)
 {
-    const Word w = b.has(WL) ? WL : b.has(WK) ? WK : kWordCount;
+    const bool kRepeats = m != Motion::BoreBack;
+    const Word w = b.has(WL) ? WL : kRepeats && b.has(WK) ? WK : kWordCount;
     if (w == kWordCount)
         return 1;
     const double l = b.value[w];
@@ -40,6 +42,10 @@ struct CycleLevels {
     Level retract;
     Level bottom;
     Level clear;
+    // G87: where the tool goes down beside the hole's centre (its offsets
+    // in the plane), and the height it bores back to from the bottom.
+    double aside[2] = {0, 0};
+    double middle = 0;
 };
 
 /// The cycle's R and depth along the normal n from the block (incremental R
@@ -107,6 +113,28 @@ bool peck(ModalState& st, double p[3], int n, const CycleLevels& lv, std::uint32
     return true;
 }
 
+/// G87 from R: beside the centre, down past the hole to the bottom with the
+/// spindle stopped, over to the centre, at feed back up to the middle and
+/// down again, then beside the centre and out of the hole.
+template <class Sink>
+bool boreBack(ModalState& st, double p[3], int n, const CycleLevels& lv, std::uint32_t line, Sink& sink)
+{
+    int a, b, normal;
+    planeAxes(st.plane, a, b, normal);
+    (void)normal;
+    const double centre[2] = {p[a], p[b]};
+    const auto to = [&](bool aside, double height, MoveKind kind) {
+        p[a] = aside ? centre[0] + lv.aside[0] : centre[0];
+        p[b] = aside ? centre[1] + lv.aside[1] : centre[1];
+        p[n] = height;
+        return straightMove(st, p, kind, line, sink);
+    };
+    return to(true, lv.retract.drawn, MoveKind::Rapid) && to(true, lv.bottom.drawn, MoveKind::Rapid)
+           && to(false, lv.bottom.drawn, MoveKind::Rapid) && to(false, lv.middle, MoveKind::Feed)
+           && to(false, lv.bottom.drawn, MoveKind::Feed) && to(true, lv.bottom.drawn, MoveKind::Rapid)
+           && to(true, lv.clear.drawn, MoveKind::Rapid) && to(false, lv.clear.drawn, MoveKind::Rapid);
+}
+
 /// One hole at the plane position p (its normal coordinate ignored).
 template <class Sink>
 bool drillHole(ModalState& st, double p[3], int n, const CycleLevels& lv, std::uint32_t line, Sink& sink)
@@ -120,6 +148,8 @@ bool drillHole(ModalState& st, double p[3], int n, const CycleLevels& lv, std::u
             return false;
     }
     const Motion m = st.motion;
+    if (m == Motion::BoreBack)
+        return boreBack(st, p, n, lv, line, sink);
     if (m == Motion::Peck || m == Motion::PeckHighSpeed) {
         if (!st.cycleStepSet || !(st.cycleStep > 0))
             sink.note(Unknown::PeckWithoutStep, line);
@@ -175,6 +205,23 @@ bool cycleMove(ModalState& st, const Block& b, Sink& sink)
         lv.over = st.returnToStart ? start : higher(Level{st.pos[n], 0}, lv.retract);
     }
     lv.clear = st.returnToStart ? higher(start, lv.retract) : lv.retract;
+    if (st.motion == Motion::BoreBack) {
+        // The offsets by the centre words of the plane's axes, the middle by
+        // that of the normal (incremental from the bottom), kept from hole
+        // to hole; never given, no offset and no boring back.
+        for (int k = 0; k < 3; ++k) {
+            if (b.has(static_cast<Word>(WI + k))) {
+                st.cycleCentre[k] = b.value[WI + k];
+                st.cycleMiddleSet = st.cycleMiddleSet || k == n;
+            }
+        }
+        lv.aside[0] = st.toMm(st.cycleCentre[a]);
+        lv.aside[1] = st.toMm(st.cycleCentre[c]);
+        const double middle = st.cycleCentre[n];
+        lv.middle = !st.cycleMiddleSet ? lv.bottom.drawn
+                    : st.incremental   ? lv.bottom.drawn + st.axisMm(n, middle)
+                                       : st.absolute(n, middle);
+    }
     const int plane[2] = {a, c};
     if (!st.incremental) {
         // The same hole again and again: drawn once.
@@ -183,7 +230,7 @@ bool cycleMove(ModalState& st, const Block& b, Sink& sink)
                 p[k] = st.absolute(k, b.value[WX + k]);
         return drillHole(st, p, n, lv, b.line, sink);
     }
-    const double repeats = cycleRepeats(b);
+    const double repeats = cycleRepeats(b, st.motion);
     if (repeats == 0)
         return sink.tooMany(b.line);
     for (double r = 0; r < repeats; ++r) {

@@ -49,9 +49,11 @@ struct ModalState {
     double cycleBottomWord = 0;
     double cycleRetractWord = 0;
     double cycleStep = 0; ///< the Q of a peck cycle
+    double cycleCentre[3] = {0, 0, 0}; ///< the I, J, K of a back boring cycle, kept for its next holes
     bool cycleBottomSet = false;
     bool cycleRetractSet = false;
     bool cycleStepSet = false;
+    bool cycleMiddleSet = false; ///< the I, J or K along the normal given
 
     double toMm(double v) const { return inches ? v * 25.4 : v; }
     /// An axis word's distance in millimetres (X halved under G7).
@@ -113,6 +115,8 @@ inline void applyMotion(ModalState& st, Motion m)
         st.cycleBottomSet = false;
         st.cycleRetractSet = false;
         st.cycleStepSet = false;
+        std::fill(st.cycleCentre, st.cycleCentre + 3, 0.0);
+        st.cycleMiddleSet = false;
     }
     st.motion = m;
 }

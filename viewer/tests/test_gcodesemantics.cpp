@@ -230,6 +230,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {2, 0, 5, 1, 3}, {2, 0, 2, 1, 3}, {2, 0, -1, 0, 3}, {2, 0, 2, 1, 3},
                  {3, 0, 4, 1, 4}, {3, 0, -1, 0, 4}, {3, 0, 4, 1, 4}},
                 ""},
+        // G87 bores back: beside the centre by I, J down past the hole to
+        // Z, over to the centre, at feed back up to K and down again, then
+        // out beside the centre; I, J, K kept for the next hole, which K
+        // does not repeat.
+        Fixture{"BackBoringByG87",
+                {"G0 X0 Y0 Z10", "G98 G87 X10 Y10 Z-12 R2 I1 J0.5 K-4", "G99 X20"},
+                {{0, 0, 10, 1, 1},
+                 {10, 10, 10, 1, 2}, {10, 10, 2, 1, 2}, {11, 10.5, 2, 1, 2}, {11, 10.5, -12, 1, 2},
+                 {10, 10, -12, 1, 2}, {10, 10, -4, 0, 2}, {10, 10, -12, 0, 2}, {11, 10.5, -12, 1, 2},
+                 {11, 10.5, 10, 1, 2}, {10, 10, 10, 1, 2},
+                 {20, 10, 10, 1, 3}, {20, 10, 2, 1, 3}, {21, 10.5, 2, 1, 3}, {21, 10.5, -12, 1, 3},
+                 {20, 10, -12, 1, 3}, {20, 10, -4, 0, 3}, {20, 10, -12, 0, 3}, {21, 10.5, -12, 1, 3},
+                 {21, 10.5, 2, 1, 3}, {20, 10, 2, 1, 3}},
+                ""},
         // A peck cycle without a step the controller could drill by: one
         // feed to the depth, noted.
         Fixture{"PeckWithoutQ",

@@ -48,24 +48,31 @@ struct CycleLevels {
     double middle = 0;
 };
 
-/// The cycle's R and depth along the normal n from the block (incremental R
-/// counts from the start height, incremental depth from R), and its Q.
+/// The cycle's R and depth along the normal n from the block or the blocks
+/// before (incremental R counts from the start height, incremental depth
+/// from R), and its Q.
 inline void cycleLevels(ModalState& st, const Block& b, int n, CycleLevels& lv)
 {
     if (b.has(WR)) {
-        const double r = b.value[WR];
-        st.cycleRetract = st.incremental ? st.cycleStart + st.axisMm(n, r) : st.absolute(n, r);
-        st.cycleRetractWord = st.incremental ? st.cycleStartWord + r : r;
+        st.cycleRetractWord = b.value[WR];
         st.cycleRetractSet = true;
     }
-    lv.retract = st.cycleRetractSet ? Level{st.cycleRetract, st.cycleRetractWord} : Level{st.cycleStart, st.cycleStartWord};
     if (b.has(static_cast<Word>(WX + n))) {
-        const double d = b.value[WX + n];
-        st.cycleBottom = st.incremental ? lv.retract.drawn + st.axisMm(n, d) : st.absolute(n, d);
-        st.cycleBottomWord = st.incremental ? lv.retract.word + d : d;
+        st.cycleBottomWord = b.value[WX + n];
         st.cycleBottomSet = true;
     }
-    lv.bottom = st.cycleBottomSet ? Level{st.cycleBottom, st.cycleBottomWord} : lv.retract;
+    lv.retract = Level{st.cycleStart, st.cycleStartWord};
+    if (st.cycleRetractSet) {
+        const double r = st.cycleRetractWord;
+        lv.retract = st.incremental ? Level{st.cycleStart + st.axisMm(n, r), st.cycleStartWord + r}
+                                    : Level{st.absolute(n, r), r};
+    }
+    lv.bottom = lv.retract;
+    if (st.cycleBottomSet) {
+        const double d = st.cycleBottomWord;
+        lv.bottom = st.incremental ? Level{lv.retract.drawn + st.axisMm(n, d), lv.retract.word + d}
+                                   : Level{st.absolute(n, d), d};
+    }
     if (b.has(WQ)) {
         st.cycleStep = b.value[WQ];
         st.cycleStepSet = true;
@@ -192,9 +199,9 @@ bool cycleMove(ModalState& st, const Block& b, Sink& sink)
     cycleLevels(st, b, n, lv);
     double p[3] = {st.pos[0], st.pos[1], st.pos[2]};
     // Where the cycle began below R, every block first goes straight to R
-    // (up or down) and moves over its holes there. Otherwise, under G98 it
-    // moves over them at the height the cycle began at, under G99 at the
-    // height the tool is at, or at R where that is higher.
+    // (up or down) and moves over its holes there. Otherwise it moves over
+    // them at the height the tool is at where that is above R, and else at
+    // the height the cycle began at (G98) or at R (G99).
     const Level start{st.cycleStart, st.cycleStartWord};
     if (start.drawn < lv.retract.drawn) {
         p[n] = lv.retract.drawn;
@@ -202,7 +209,9 @@ bool cycleMove(ModalState& st, const Block& b, Sink& sink)
             return false;
         lv.over = lv.retract;
     } else {
-        lv.over = st.returnToStart ? start : higher(Level{st.pos[n], 0}, lv.retract);
+        lv.over = st.pos[n] > lv.retract.drawn ? Level{st.pos[n], st.wordOf(n, st.pos[n])}
+                  : st.returnToStart           ? start
+                                               : lv.retract;
     }
     lv.clear = st.returnToStart ? higher(start, lv.retract) : lv.retract;
     if (st.motion == Motion::BoreBack) {

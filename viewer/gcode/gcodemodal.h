@@ -39,15 +39,13 @@ struct ModalState {
     double work[kWorkSystems][3] = {};
     double shift[3] = {0, 0, 0};      ///< G92
     double savedShift[3] = {0, 0, 0}; ///< what G92.3 restores
-    // The drilling cycle in force, along the plane's normal.
+    // The drilling cycle in force, along the plane's normal: the height it
+    // began at (drawn, and as the program's words would give it), and its R
+    // and depth words, kept from hole to hole and read in the modes of each.
     double cycleStart = 0;
-    double cycleBottom = 0;
-    double cycleRetract = 0;
-    // The same heights as the program's words give them (its units, its
-    // coordinates), for the pecks.
     double cycleStartWord = 0;
-    double cycleBottomWord = 0;
     double cycleRetractWord = 0;
+    double cycleBottomWord = 0;
     double cycleStep = 0; ///< the Q of a peck cycle
     double cycleCentre[3] = {0, 0, 0}; ///< the I, J, K of a back boring cycle, kept for its next holes
     bool cycleBottomSet = false;

@@ -222,8 +222,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {20, 10, 4, 1, 4}, {30, 10, 4, 1, 4}, {30, 10, -5, 0, 4}, {30, 10, 4, 1, 4},
                  {30, 10, 3, 1, 5}, {40, 10, 3, 1, 5}, {40, 10, -5, 0, 5}, {40, 10, 3, 1, 5}},
                 ""},
-        // Otherwise under G99 over the holes at the height the tool is at, or
-        // at R where that is higher.
+        // Otherwise over the holes at the height the tool is at where that is
+        // above R, and else at R (G99) or at the start height (G98); out to
+        // the start height under G98 whatever height it moved over at.
+        Fixture{"OverTheHolesAfterBothReturns",
+                {"G0 X0 Y0 Z10", "G99 G81 X1 R7 Z-1", "G98 X2 R2", "G99 X3 R3", "G98 X4 R4"},
+                {{0, 0, 10, 1, 1}, {1, 0, 10, 1, 2}, {1, 0, 7, 1, 2}, {1, 0, -1, 0, 2}, {1, 0, 7, 1, 2},
+                 {2, 0, 7, 1, 3}, {2, 0, 2, 1, 3}, {2, 0, -1, 0, 3}, {2, 0, 10, 1, 3},
+                 {3, 0, 10, 1, 4}, {3, 0, 3, 1, 4}, {3, 0, -1, 0, 4}, {3, 0, 3, 1, 4},
+                 {4, 0, 10, 1, 5}, {4, 0, 4, 1, 5}, {4, 0, -1, 0, 5}, {4, 0, 10, 1, 5}},
+                ""},
+        // Under G99 from above R, then diagonally up to a higher R.
         Fixture{"OverTheHolesUnderG99",
                 {"G0 X0 Y0 Z10", "G99 G81 X1 R5 Z-1", "X2 R2", "X3 R4"},
                 {{0, 0, 10, 1, 1}, {1, 0, 10, 1, 2}, {1, 0, 5, 1, 2}, {1, 0, -1, 0, 2}, {1, 0, 5, 1, 2},

@@ -23,7 +23,7 @@ targets=(
     "params    15 200"
     "sections  20 1000"
     "viewer    35 8400  contour"
-    "gcode     25 3000"
+    "gcode     25 3000  gcode"
 )
 budget=180
 

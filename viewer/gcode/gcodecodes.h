@@ -25,6 +25,8 @@ enum class Motion : std::int16_t {
     Feed = tenths(1),
     Clockwise = tenths(2),
     CounterClockwise = tenths(3),
+    CubicSpline = tenths(5),
+    QuadraticSpline = tenths(5, 1),
     None = tenths(80), ///< no motion mode in force: at the program's start and after G80
     PeckHighSpeed = tenths(73),
     Drill = tenths(81),
@@ -40,6 +42,10 @@ enum class Motion : std::int16_t {
 
 inline bool isCycle(Motion m) { return m == Motion::PeckHighSpeed || (m >= Motion::Drill && m <= Motion::BoreDwell); }
 inline bool isArc(Motion m) { return m == Motion::Clockwise || m == Motion::CounterClockwise; }
+inline bool isSpline(Motion m) { return m == Motion::CubicSpline || m == Motion::QuadraticSpline; }
+/// A motion whose blocks leave nothing in the state but where the tool ends
+/// (no cycle's levels, no spline's tangent).
+inline bool endsWhereWritten(Motion m) { return !isCycle(m) && !isSpline(m); }
 
 /// The non-modal codes (one line only).
 enum class NonModal : std::uint8_t {
@@ -84,7 +90,7 @@ struct Code {
 constexpr Code gCodeOf(int t)
 {
     switch (t) {
-    case tenths(0): case tenths(1): case tenths(2): case tenths(3): case tenths(80):
+    case tenths(0): case tenths(1): case tenths(2): case tenths(3): case tenths(5): case tenths(5, 1): case tenths(80):
     case tenths(73): case tenths(81): case tenths(82): case tenths(83): case tenths(84):
     case tenths(85): case tenths(86): case tenths(87): case tenths(88): case tenths(89):
         return {Group::Motion, t};

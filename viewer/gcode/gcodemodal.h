@@ -52,6 +52,10 @@ struct ModalState {
     bool cycleRetractSet = false;
     bool cycleStepSet = false;
     bool cycleMiddleSet = false; ///< the I, J or K along the normal given
+    // The last G5 block's P and Q (its end's tangent, in millimetres), for a
+    // G5 that follows it without I and J.
+    double splineEnd[2] = {0, 0};
+    bool splineEndSet = false;
 
     double toMm(double v) const { return inches ? v * 25.4 : v; }
     /// An axis word's distance in millimetres (X halved under G7).
@@ -116,6 +120,8 @@ inline void applyMotion(ModalState& st, Motion m)
         std::fill(st.cycleCentre, st.cycleCentre + 3, 0.0);
         st.cycleMiddleSet = false;
     }
+    if (m != Motion::CubicSpline)
+        st.splineEndSet = false;
     st.motion = m;
 }
 
@@ -136,6 +142,7 @@ void applyOffsets(ModalState& st, const Block& b);
 } // namespace gcode::detail
 
 #include "gcodecycle.h"
+#include "gcodespline.h"
 
 namespace gcode::detail {
 
@@ -226,6 +233,13 @@ bool motionMove(ModalState& st, const Block& b, Sink& sink)
     const Motion m = st.motion;
     if (isCycle(m))
         return anyAxis || b.has(WR) ? cycleMove(st, b, sink) : true;
+    if (isSpline(m) && b.nonModal != NonModal::MachineCoords) {
+        if (!anyAxis)
+            return true;
+        double target[3];
+        targetOf(st, b, target);
+        return splineMove(st, b, target, sink);
+    }
     if (isArc(m) && b.nonModal != NonModal::MachineCoords) {
         if (!anyAxis && !(b.words & (bit(WI) | bit(WJ) | bit(WK) | bit(WR))))
             return true;

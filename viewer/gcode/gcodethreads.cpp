@@ -67,7 +67,7 @@ struct Summary {
 /// Whether the summary gives the state after its piece from st.
 bool summaryHolds(const Summary& s, const ModalState& st)
 {
-    return s.plain && !st.incremental && !isCycle(st.motion);
+    return s.plain && !st.incremental && endsWhereWritten(st.motion);
 }
 
 /// The state after the piece of the summary, from st (summaryHolds).
@@ -279,7 +279,7 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
         std::uint32_t* value = room.values.more(kValueMost * kWordCount);
         if constexpr (summarize) {
             plain = plain && room.blocks.room.data() + room.blocks.used - head == 1
-                    && !(block.motion >= 0 && isCycle(static_cast<Motion>(block.motion)));
+                    && !(block.motion >= 0 && !endsWhereWritten(static_cast<Motion>(block.motion)));
             motion = block.motion >= 0 ? block.motion : motion;
             const std::size_t at = room.values.used;
             for (int k = 0; k < 4; ++k) {

@@ -191,6 +191,8 @@ TEST(GcodeThreaded, EveryFeatureAndRefusalReadsAlikeOnOneThreadAndMany)
         {"too many holes", {"G0 Z5", "G91 G81 X0.001 R-1 Z-1 L99999999"}},
         {"too many pecks", {"G0 Z5", "G83 X1 R1 Z-1000 Q0.00001"}},
         {"pecks that go no deeper", {"G0 Z2000000", "G73 X1 R1999999.9999 Z1999999.9998 Q0.00000000001"}},
+        {"splines", {"G0 X1 Y1", "G5.1 X10 Y2 I4 J6 F100", "G5 X20 Y0 I2 J3 P-2 Q3", "X30 Y5 P-1 Q-1", "G18 G5 X40 Z3 I1 K2 P1 Q1",
+                     "G17 G5.1 X50 Y0 I0 J0", "G5 X1e9 I1e9 J1e9"}},
         {"pecks, taps and bores", {"G0 Z5", "G99 G83 X1 R1 Z-3 Q1.1", "G73 X2 Z-2", "G98 G84 X3 R2", "G85 X4",
                                    "G99 G89 X5", "G88 X6", "G20 G83 X0.3 Q0.04", "G83 X0.4 Q0", "G80 X0"}},
         {"too many turns", {"G0 X5", "G3 I-5 P1e9"}},

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -318,6 +320,84 @@ TEST(Gcode, PTurnsAddFullTurnsBeforeTheEndWithTheHelixEven)
     ASSERT_EQ(half.outcome, ReadOutcome::Read);
     EXPECT_EQ(half.figures.feedNm, std::llround(15 * std::numbers::pi * 1e6));
     EXPECT_DOUBLE_EQ(half.points.X.back(), -5);
+}
+
+// Distance from q to the segment from a to b, in the XY plane.
+double toSegment(const double q[2], const double a[2], const double b[2])
+{
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((q[0] - a[0]) * dx + (q[1] - a[1]) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(q[0] - a[0] - t * dx, q[1] - a[1] - t * dy);
+}
+
+// G5.1 and G5 splines: the quadratic by its control point I, J from the
+// start; the cubic by I, J from the start and P, Q from the end, a G5
+// without I and J going on along the last one's end tangent. Every point
+// lies on the curve, and the curve within 0.01 mm of the chords.
+TEST(Gcode, SplinesAreDrawnWithinTheTolerance)
+{
+    const Read r = readProgram({"G0 X0 Y0 Z0", "G5.1 X10 Y0 I5 J5 F100", "G5 X20 Y0 I2 J3 P-2 Q3", "G5 X30 Y-4 Z-3 P-1 Q-1"});
+    ASSERT_EQ(r.outcome, ReadOutcome::Read);
+    EXPECT_TRUE(r.shown.empty());
+    struct Curve {
+        std::uint32_t line;
+        std::vector<std::array<double, 2>> control;
+        double z0, z1;
+    };
+    const std::vector<Curve> curves = {
+        {2, {{0, 0}, {5, 5}, {10, 0}}, 0, 0},
+        {3, {{10, 0}, {12, 3}, {18, 3}, {20, 0}}, 0, 0},
+        {4, {{20, 0}, {22, -3}, {29, -5}, {30, -4}}, 0, -3},
+    };
+    for (const Curve& c : curves) {
+        SCOPED_TRACE(c.line);
+        // The curve at t.
+        const auto at = [&](double t, double out[2]) {
+            const double u = 1 - t;
+            for (int i = 0; i < 2; ++i)
+                out[i] = c.control.size() == 3
+                             ? u * u * c.control[0][i] + 2 * u * t * c.control[1][i] + t * t * c.control[2][i]
+                             : u * u * u * c.control[0][i] + 3 * u * u * t * c.control[1][i]
+                                   + 3 * u * t * t * c.control[2][i] + t * t * t * c.control[3][i];
+        };
+        std::vector<std::array<double, 3>> chord{{c.control[0][0], c.control[0][1], c.z0}};
+        for (std::size_t k = 0; k < r.points.X.size(); ++k)
+            if (r.pointLines[k] == c.line)
+                chord.push_back({r.points.X[k], r.points.Y[k], r.points.Z[k]});
+        ASSERT_GT(chord.size(), 10u);
+        EXPECT_DOUBLE_EQ(chord.back()[0], c.control.back()[0]);
+        EXPECT_DOUBLE_EQ(chord.back()[1], c.control.back()[1]);
+        EXPECT_DOUBLE_EQ(chord.back()[2], c.z1);
+        // The points on the curve (to their rounding), in order.
+        double t = 0;
+        for (std::size_t k = 1; k < chord.size(); ++k) {
+            double best = 1e9, bestT = t;
+            for (double s = t; s <= 1.0 + 1e-12; s += 1e-5) {
+                double q[2];
+                at(std::min(s, 1.0), q);
+                const double d = std::hypot(q[0] - chord[k][0], q[1] - chord[k][1]);
+                if (d < best)
+                    best = d, bestT = s;
+            }
+            EXPECT_LT(best, 0.0012) << "point " << k;
+            t = bestT;
+            // The third axis evenly along the parameter.
+            EXPECT_NEAR(chord[k][2], c.z0 + (c.z1 - c.z0) * std::min(t, 1.0), 0.002);
+        }
+        // The curve near the chords.
+        for (double s = 0; s <= 1; s += 1e-3) {
+            double q[2];
+            at(s, q);
+            double best = 1e9;
+            for (std::size_t k = 1; k < chord.size(); ++k) {
+                const double a[2] = {chord[k - 1][0], chord[k - 1][1]}, b[2] = {chord[k][0], chord[k][1]};
+                best = std::min(best, toSegment(q, a, b));
+            }
+            EXPECT_LT(best, 0.01) << "t " << s;
+        }
+        EXPECT_EQ(r.kinds[r.points.X.size() - 1], 0);
+    }
 }
 
 TEST(GcodeFigures, LengthsTimesAndExtentsOfTheMoves)

@@ -61,6 +61,8 @@ inline const std::string kGcodeOther = "прочие команды и слов�
 inline const std::string kGcodeUnreadable = "слова без числа";
 inline const std::string kTooManyPoints1 = "Программа даёт больше ";  // limit
 inline const std::string kTooManyPoints2 = " точек, её не нарисовать: "; // path
+inline const std::string kEndlessProgram1 = "Программа не закончилась и за ";                  // limit
+inline const std::string kEndlessProgram2 = " выполненных строк (цикл без конца?), её не нарисовать: "; // path
 
 // The readout of a point after a right-click: "Файл №1, точка 12, строка 14",
 // then the line's text and "X = ...   Y = ...   Z = ...".

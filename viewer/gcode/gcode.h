@@ -65,15 +65,21 @@ inline constexpr double kArcTolerance = 0.01;
 #define TRACE_GCODE_MAX_POINTS 50'000'000
 #endif
 inline constexpr std::size_t kMaxPoints = TRACE_GCODE_MAX_POINTS;
+/// Most lines a program with loops and subroutine calls may run before it
+/// is taken for one that never ends (the fuzzing build lowers it too).
+#ifndef TRACE_GCODE_MAX_RUN_LINES
+#define TRACE_GCODE_MAX_RUN_LINES 20'000'000
+#endif
+inline constexpr std::uint64_t kMostRunLines = TRACE_GCODE_MAX_RUN_LINES;
 
 /// What a program held that the reader does not understand or cannot draw,
 /// one kind per entry of the closing note, in this order.
 enum class Unknown : int {
     CutterCompensation, ///< G41, G42
     Rotation,           ///< G68 and the like, G10 L2 R
-    Subprograms,        ///< M98, M99, O-word subroutines
-    Macros,             ///< G65-G67, IF, WHILE, GOTO, expressions in brackets
-    Variables,          ///< #
+    Subprograms,        ///< M98, M99, a call of a subroutine not in the file
+    Macros,             ///< G65-G67, IF, WHILE, GOTO, an expression or control line not worked out
+    Variables,          ///< # of an unset name, out of range, or of the controller's own
     BadArcs,            ///< an arc whose end does not lie on its circle: drawn straight
     ArcWithoutCentre,   ///< G2, G3 with neither centre words nor R: drawn straight
     PeckWithoutStep,    ///< G73, G83 with no Q above zero: drawn as one feed to the depth

@@ -19,6 +19,7 @@ void Notes::meetCode(int code, std::uint64_t line)
 
 void Notes::append(const Notes& later, std::uint64_t lineBase)
 {
+    macros = macros || later.macros;
     for (int u = 0; u < kUnknownKinds; ++u) {
         const Tally& t = later.tally[u];
         if (t.lines == 0)

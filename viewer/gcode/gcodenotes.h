@@ -39,6 +39,9 @@ inline constexpr std::size_t kNamedCodes = 12;
 struct Notes {
     Tally tally[kUnknownKinds];
     std::vector<int> codes;
+    /// The program has parameters, expressions or O-word control lines: it
+    /// is to be read by the read that works them out (not a note itself).
+    bool macros = false;
 
     void meet(Unknown u, std::uint64_t line) { tally[static_cast<int>(u)].meet(line); }
     bool empty() const

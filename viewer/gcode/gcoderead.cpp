@@ -125,6 +125,11 @@ ReadOutcome readLines(Dialogs& dialogs, const std::string& path, std::string_vie
         if (!block.idle() && !step(st, block, sink))
             break;
     }
+    if (r.notes.macros) {
+        r = ReadResult(); // its room given back before the run takes its own
+        return readRunning(dialogs, path, bytes, split, lineTotal, keptTotal, keepText, lines, contour, pointLines,
+                           kinds, figures);
+    }
     sink.finish();
     r.failure = sink.failure;
     return finishRead(dialogs, path, r, lines, contour, pointLines, kinds, figures);

@@ -6,6 +6,7 @@
 #include "gcode.h"
 #include "gcodeemit.h"
 #include "gcodenotes.h"
+#include "linesplit.h"
 
 #include <optional>
 
@@ -51,6 +52,14 @@ struct ReadResult {
 
 /// The end of a read: the refusal of its failure or of no point, or the
 /// closing note and the results handed over.
+/// The read of a program whose notes (Notes::macros) call for parameters
+/// and control lines to be worked out: its lines run as the controller runs
+/// them, on the calling thread; the same kept lines as the other reads.
+ReadOutcome readRunning(Dialogs& dialogs, const std::string& path, std::string_view bytes, LineSplit split,
+                        std::uint64_t lineTotal, std::uint64_t keptTotal, std::size_t keepText, KeptLines& lines,
+                        Contour& contour, std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds,
+                        FileFigures* figures);
+
 ReadOutcome finishRead(Dialogs& dialogs, const std::string& path, ReadResult& r, KeptLines& lines, Contour& contour,
                        std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds, FileFigures* figures);
 

@@ -2,6 +2,8 @@
 
 #include "gcodescan.h"
 
+#include "gcodemacro.h"
+
 #include <cstring>
 
 namespace gcode::detail {
@@ -284,7 +286,22 @@ void scanLineCoded(std::string_view s, std::uint32_t number, Block& b, Notes& no
         scanLineFully(s, number, b, notes);
 }
 
-void scanLineFully(std::string_view s, std::uint32_t number, Block& b, Notes& notes)
+namespace {
+
+/// Whether the value at s[i] (past blanks and signs) is a parameter or an
+/// expression.
+bool startsParameterOrExpression(std::string_view s, std::size_t i)
+{
+    while (i < s.size() && (isBlank(s[i]) || s[i] == '-' || s[i] == '+'))
+        ++i;
+    return i < s.size() && (s[i] == '#' || s[i] == '[');
+}
+
+Unknown unknownOf(ValueError e) { return e == ValueError::Parameter ? Unknown::Variables : Unknown::Macros; }
+
+} // namespace
+
+void scanLineFully(std::string_view s, std::uint32_t number, Block& b, Notes& notes, Evaluator* evaluator)
 {
     static_cast<BlockHead&>(b) = BlockHead();
     b.line = number;
@@ -302,6 +319,17 @@ void scanLineFully(std::string_view s, std::uint32_t number, Block& b, Notes& no
             ++i;
             double value = 0;
             if (!readNumber(s, i, value, scratch)) {
+                if (startsParameterOrExpression(s, i)) {
+                    notes.macros = true;
+                    if (evaluator) {
+                        ValueError error;
+                        if (evaluator->value(s, i, value, error))
+                            takeWord(letter, value, number, b, notes, g, gCount);
+                        else
+                            notes.meet(unknownOf(error), number);
+                        continue;
+                    }
+                }
                 notes.meet(i < size && (s[i] == '#' || s[i] == '[')
                                ? (s[i] == '#' ? Unknown::Variables : Unknown::Macros)
                                : Unknown::Unreadable,
@@ -319,11 +347,19 @@ void scanLineFully(std::string_view s, std::uint32_t number, Block& b, Notes& no
         if (c == ';')
             break;
         if (c == '#') {
+            notes.macros = true;
+            if (evaluator) {
+                ValueError error;
+                if (!evaluator->assignment(s, i, error))
+                    notes.meet(unknownOf(error), number);
+                continue;
+            }
             notes.meet(Unknown::Variables, number);
             ++i;
             continue;
         }
         if (c == '[') {
+            notes.macros = true;
             skipExpression(s, i, number, notes);
             continue;
         }
@@ -340,6 +376,8 @@ void scanLineFully(std::string_view s, std::uint32_t number, Block& b, Notes& no
         ++i;
         if (letter == 'O') {
             programNumber = true;
+            if (ControlLine control; !evaluator && readControlLine(s, control))
+                notes.macros = true;
             if (i < size && s[i] == '<') {
                 const std::size_t close = s.find('>', i + 1);
                 i = close == std::string_view::npos ? size : close + 1;

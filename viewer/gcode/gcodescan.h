@@ -80,8 +80,13 @@ void scanLine(std::string_view line, std::uint32_t number, Block& block, Notes& 
 /// short codes (block.code), for the read that keeps them so.
 void scanLineCoded(std::string_view line, std::uint32_t number, Block& block, Notes& notes);
 
-/// scanLine the long way, for every line.
-void scanLineFully(std::string_view line, std::uint32_t number, Block& block, Notes& notes);
+class Evaluator;
+
+/// scanLine the long way, for every line. With an evaluator, the values of
+/// parameters and expressions are worked out and the line's assignments
+/// kept for it; without, they are noted (and Notes::macros set).
+void scanLineFully(std::string_view line, std::uint32_t number, Block& block, Notes& notes,
+                   Evaluator* evaluator = nullptr);
 
 /// scanLine for the usual line, quickly: true when it read the line as
 /// scanLine does, but for the values of the words of block.coded, given as

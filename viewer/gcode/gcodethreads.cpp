@@ -23,6 +23,7 @@
 #include "parallel.h"
 #include "readermessages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -629,6 +630,14 @@ ReadOutcome readBytes(Dialogs& dialogs, const std::string& path, std::string_vie
         std::vector<Piece> pieces = cutPieces(bytes, split, pieceCount);
         auto arena = std::make_unique<largepages::Arena>();
         Pipeline(bytes, split, pieces, *arena).run(std::min<std::size_t>(threads, pieceCount));
+        // Parameters and control lines are worked out as the lines run, one
+        // after another.
+        if (std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.scanNotes.macros; })) {
+            std::vector<Piece>().swap(pieces);
+            arena.reset();
+            return readBytesOneThread(dialogs, path, bytes, options, lines, contour, pointLines, kinds, settings,
+                                      figures);
+        }
         std::uint64_t lineTotal = 0, keptTotal = 0, pointTotal = 0;
         bool tooMany = false;
         for (Piece& piece : pieces) {

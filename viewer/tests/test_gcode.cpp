@@ -419,7 +419,7 @@ TEST(Gcode, WhatIsNotUnderstoodIsReadStraightAndNamedOnce)
         "G68 X0 Y0 R30",
         "M98 P1000",
         "#1=5",
-        "G1 X#1 Y[#1+2]",
+        "G1 X#1 Y[#1+2] Z#<depth>",
         "IF [#1 GT 2] GOTO 10",
         "G92 X0 Y0",
         "G1 A90 X5",
@@ -434,20 +434,22 @@ TEST(Gcode, WhatIsNotUnderstoodIsReadStraightAndNamedOnce)
     EXPECT_EQ(r.shown[0].text,
               vmsg::kGcodeNotePrefix + vmsg::kGcodeCompensation + " (строк: 2, первая — 2); " + vmsg::kGcodeRotation
                   + " (строк: 1, первая — 4); " + vmsg::kGcodeSubprograms + " (строк: 1, первая — 5); "
-                  + vmsg::kGcodeMacros + " (строк: 2, первая — 7); " + vmsg::kGcodeVariables
-                  + " (строк: 3, первая — 6); " + vmsg::kGcodeBadArcs + " (строк: 1, первая — 12); "
+                  + vmsg::kGcodeMacros + " (строк: 1, первая — 8); " + vmsg::kGcodeVariables
+                  + " (строк: 2, первая — 7); " + vmsg::kGcodeBadArcs + " (строк: 1, первая — 12); "
                   + vmsg::kGcodeHome + " (строк: 1, первая — 14); " + vmsg::kGcodeOther
                   + " A (строк: 1, первая — 10); " + vmsg::kGcodeUnreadable
                   + " (строк: 1, первая — 11).");
     EXPECT_EQ(r.shown[0].title, "Чтение G-кода");
-    // G68's X0 Y0 became a straight move; G92 X0 Y0 is an offset, not a
-    // move (X5 then lies 20 beyond it). Line 7 has no readable coordinate,
-    // as a contour file would read it.
-    EXPECT_EQ(r.pointLines, (std::vector<std::uint32_t>{1, 2, 3, 4, 10, 12, 14}));
+    // G68's X0 Y0 became a straight move. Line 7 moves to #1 and #1 + 2,
+    // its Z of a parameter never set not taken; the IF of line 8, another
+    // controller's macro, is not followed. G92 X0 Y0 is an offset, not a
+    // move (X5 then lies 5 beyond it).
+    EXPECT_EQ(r.pointLines, (std::vector<std::uint32_t>{1, 2, 3, 4, 7, 10, 12, 14}));
     expectPoint(r, 3, 0, 0, 5);
-    expectPoint(r, 4, 5, 0, 5);
-    expectPoint(r, 5, 30, 0, 5);
-    expectPoint(r, 6, 30, 0, 5); // G28 G91 Z0: the rapid to the intermediate point, no move
+    expectPoint(r, 4, 5, 7, 5);
+    expectPoint(r, 5, 10, 7, 5);
+    expectPoint(r, 6, 35, 7, 5);
+    expectPoint(r, 7, 35, 7, 5); // G28 G91 Z0: the rapid to the intermediate point, no move
     EXPECT_EQ(r.kinds.back(), 1);
 }
 

@@ -105,6 +105,9 @@ struct ReadSettings {
     /// Called, where set, once the threaded read needs the bytes no more
     /// (before the points are made): the caller may free them then.
     std::function<void()> bytesRead = nullptr;
+    /// Lines a program with loops and calls may run before it is refused
+    /// as one that never ends.
+    std::uint64_t mostRunLines = kMostRunLines;
 };
 
 /// The viewer's read of a G-code program already in memory: the lines kept

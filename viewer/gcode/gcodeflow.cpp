@@ -176,18 +176,20 @@ public:
     Run(const std::vector<std::string_view>& text, const Flow& flow, RunNotes& notes)
         : text_(text), flow_(flow), notes_(notes), evaluator_(params_), repeats_(1)
     {
+        params_.setNamed("_value", 0);
+        params_.setNamed("_value_returned", 0);
     }
 
-    /// Runs the program into the sink; false when it ran too many lines.
+    /// Runs the program into the sink; false when it ran more lines than most.
     template <class Sink>
-    bool run(Sink& sink)
+    bool run(Sink& sink, std::uint64_t most)
     {
         ModalState st;
         Block block;
         std::size_t pc = 0;
         std::uint64_t ran = 0;
         while (pc < text_.size()) {
-            if (++ran > kMostRunLines)
+            if (++ran > most)
                 return false;
             const std::string_view t = text_[pc];
             const auto number = static_cast<std::uint32_t>(pc + 1);
@@ -419,11 +421,11 @@ private:
         std::size_t i = flow_.at(pc).rest;
         while (i < t.size() && isBlank(t[i]))
             ++i;
-        if (i < t.size() && t[i] == '[') {
-            double v = 0;
-            if (valueAt(t, i, number, v))
-                params_.setNamed("_value", v);
-        }
+        // The value returned, 0 for none.
+        double v = 0;
+        const bool given = i < t.size() && t[i] == '[' && valueAt(t, i, number, v);
+        params_.setNamed("_value", given ? v : 0.0);
+        params_.setNamed("_value_returned", given ? 1.0 : 0.0);
         params_.leaveCall();
         const std::size_t back = returns_.back();
         returns_.pop_back();
@@ -444,9 +446,9 @@ private:
 } // namespace
 
 ReadOutcome readRunning(Dialogs& dialogs, const std::string& path, std::string_view bytes, LineSplit split,
-                        std::uint64_t lineTotal, std::uint64_t keptTotal, std::size_t keepText, KeptLines& lines,
-                        Contour& contour, std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds,
-                        FileFigures* figures)
+                        std::uint64_t lineTotal, std::uint64_t keptTotal, const ReadSettings& settings,
+                        KeptLines& lines, Contour& contour, std::vector<std::uint32_t>& pointLines,
+                        std::vector<std::uint8_t>& kinds, FileFigures* figures)
 {
     ReadResult r;
     r.lines.index.crlf = split.crlf;
@@ -460,7 +462,7 @@ ReadOutcome readRunning(Dialogs& dialogs, const std::string& path, std::string_v
         if (text.size() % LineIndex::kStep == 0)
             r.lines.index.starts.push_back(cursor.lineStart());
         text.push_back(trimmed(line));
-        if (!text.back().empty() && r.lines.first.size() < keepText)
+        if (!text.back().empty() && r.lines.first.size() < settings.keepText)
             r.lines.first.push_back(text.back());
     }
     const Flow flow = matchControls(text);
@@ -469,8 +471,9 @@ ReadOutcome readRunning(Dialogs& dialogs, const std::string& path, std::string_v
     FreshArcs arcs{notes.line()};
     EmitSink<VectorPoints, FreshArcs> sink{out, arcs, figures ? &r.figures : nullptr, Failure()};
     Run run(text, flow, notes);
-    if (!run.run(sink))
-        return refuse(dialogs, vmsg::kEndlessProgram1 + std::to_string(kMostRunLines) + vmsg::kEndlessProgram2 + path);
+    if (!run.run(sink, settings.mostRunLines))
+        return refuse(dialogs,
+                      vmsg::kEndlessProgram1 + std::to_string(settings.mostRunLines) + vmsg::kEndlessProgram2 + path);
     sink.finish();
     r.failure = sink.failure;
     notes.into(r.notes);

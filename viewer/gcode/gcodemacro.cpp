@@ -88,15 +88,21 @@ std::size_t pastValue(std::string_view s, std::size_t i)
         return i;
     if (s[i] == '[')
         return pastBrackets(s, i);
-    if (s[i] == '#') {
+    // #, ##, #[...]: the parameters named by parameters.
+    while (i < s.size() && s[i] == '#') {
         ++i;
         skipBlanks(s, i);
         if (i < s.size() && s[i] == '<') {
             const std::size_t close = s.find('>', i);
             return close == std::string_view::npos ? s.size() : close + 1;
         }
-        return pastValue(s, i);
+        while (i < s.size() && (s[i] == '-' || s[i] == '+' || isBlank(s[i])))
+            ++i;
     }
+    if (i >= s.size())
+        return i;
+    if (s[i] == '[')
+        return pastBrackets(s, i);
     if (isLetter(s[i])) {
         while (i < s.size() && isLetter(s[i]))
             ++i;

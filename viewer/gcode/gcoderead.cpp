@@ -85,7 +85,7 @@ void countLines(std::string_view bytes, LineSplit split, std::uint64_t& lines, s
 
 /// The lines through the core, one after another, and the end of the read.
 ReadOutcome readLines(Dialogs& dialogs, const std::string& path, std::string_view bytes, LineSplit split,
-                      std::uint64_t lineTotal, std::uint64_t keptTotal, std::size_t keepText, KeptLines& lines,
+                      std::uint64_t lineTotal, std::uint64_t keptTotal, const ReadSettings& settings, KeptLines& lines,
                       Contour& contour, std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds,
                       FileFigures* figures)
 {
@@ -119,7 +119,7 @@ ReadOutcome readLines(Dialogs& dialogs, const std::string& path, std::string_vie
         const std::string_view text = trimmed(line);
         if (text.empty())
             continue;
-        if (r.lines.first.size() < keepText)
+        if (r.lines.first.size() < settings.keepText)
             r.lines.first.push_back(text);
         scanLine(text, number, block, r.notes);
         if (!block.idle() && !step(st, block, sink))
@@ -127,7 +127,7 @@ ReadOutcome readLines(Dialogs& dialogs, const std::string& path, std::string_vie
     }
     if (r.notes.macros) {
         r = ReadResult(); // its room given back before the run takes its own
-        return readRunning(dialogs, path, bytes, split, lineTotal, keptTotal, keepText, lines, contour, pointLines,
+        return readRunning(dialogs, path, bytes, split, lineTotal, keptTotal, settings, lines, contour, pointLines,
                            kinds, figures);
     }
     sink.finish();
@@ -150,8 +150,8 @@ ReadOutcome readBytesOneThread(Dialogs& dialogs, const std::string& path, std::s
     if (const auto refused = refuseLines(dialogs, path, options, lineTotal, keptTotal))
         return *refused;
     try {
-        return readLines(dialogs, path, bytes, split, lineTotal, keptTotal, settings.keepText, lines, contour,
-                         pointLines, kinds, figures);
+        return readLines(dialogs, path, bytes, split, lineTotal, keptTotal, settings, lines, contour, pointLines,
+                         kinds, figures);
     } catch (const std::bad_alloc&) {
         return refuse(dialogs, readmsg::kCannotRead + path + ": " + readmsg::kNoMemory);
     }

@@ -56,9 +56,9 @@ struct ReadResult {
 /// and control lines to be worked out: its lines run as the controller runs
 /// them, on the calling thread; the same kept lines as the other reads.
 ReadOutcome readRunning(Dialogs& dialogs, const std::string& path, std::string_view bytes, LineSplit split,
-                        std::uint64_t lineTotal, std::uint64_t keptTotal, std::size_t keepText, KeptLines& lines,
-                        Contour& contour, std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds,
-                        FileFigures* figures);
+                        std::uint64_t lineTotal, std::uint64_t keptTotal, const ReadSettings& settings,
+                        KeptLines& lines, Contour& contour, std::vector<std::uint32_t>& pointLines,
+                        std::vector<std::uint8_t>& kinds, FileFigures* figures);
 
 ReadOutcome finishRead(Dialogs& dialogs, const std::string& path, ReadResult& r, KeptLines& lines, Contour& contour,
                        std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds, FileFigures* figures);

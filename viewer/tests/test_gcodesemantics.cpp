@@ -1,6 +1,7 @@
 // G-code semantics worked out by hand: cycle repeats and planes, P turns,
-// offsets that are not moves, G28 and G30, diameter mode, silence for what
-// cannot change the path, and the figures of the moves.
+// offsets that are not moves, G28 and G30, diameter mode, parameters and
+// O-word control, silence for what cannot change the path, and the figures
+// of the moves.
 
 #include "testfiles.h"
 #include "figures.h"
@@ -268,7 +269,62 @@ INSTANTIATE_TEST_SUITE_P(
                 {"G0 Z5", "G81 X1 Z-1 R1", "G80", "X5", "Y5"},
                 {{0, 0, 5, 1, 1}, {1, 0, 5, 1, 2}, {1, 0, 1, 1, 2}, {1, 0, -1, 0, 2}, {1, 0, 1, 1, 2},
                  {5, 0, 1, 0, 4}, {5, 5, 1, 0, 5}},
-                vmsg::kGcodeNoMotion + " (строк: 2, первая — 4)"}),
+                vmsg::kGcodeNoMotion + " (строк: 2, первая — 4)"},
+        // Parameters, expressions and O-word control: the points are the
+        // controller's moves for the same programs; each point's line is
+        // the line that ran.
+        Fixture{"AssignmentsTakeEffectOnceTheirLineIsRead",
+                {"G21 G90 F100", "#1 = 5", "#2 = [#1 * 2] #1 = 7", "G1 X#1 Y#2 #1 = 1", "G1 X#1 Y-#2"},
+                {{7, 10, 0, 0, 4}, {1, -10, 0, 0, 5}},
+                ""},
+        Fixture{"ExpressionsAsTheControllerWorksThemOut",
+                {"G21 G90 F100", "G1 X[2**3] Y[7 MOD 3] Z[-1]", "G1 X[ATAN[1]/[1]] Y[SQRT[16]] Z[FIX[-2.5]]",
+                 "G1 X[1 + 2 * 3] Y[2 - 3 - 4] Z[1 LT 2]", "G0 X[-2**2] Y[ROUND[-2.5]] Z[-10 MOD 3]",
+                 "G1 X [ 2**3**2 ] Y[1 EQ 1.00001] Z[0 OR 2 AND 0]",
+                 "G1 X[ACOS[0] + ASIN[-1]] Y[COS[180]] Z[EXP[0] + LN[1]]", "#2 = 3", "#3 = 5",
+                 "g1 x#[1+1] y##2 z##[1 + 1]"},
+                {{8, 1, -1, 0, 2}, {45, 4, -3, 0, 3}, {7, -5, 1, 0, 4}, {4, -3, 2, 1, 5}, {64, 1, 0, 0, 6},
+                 {0, -1, 1, 0, 7}, {3, 5, 5, 0, 10}},
+                ""},
+        Fixture{"NamedParametersLocalToTheirCall",
+                {"G21 G90 F100", "#<depth> = 2.5", "#<_safe> = 10", "o<peck> sub", "  #<depth> = 99",
+                 "  G1 Z-#<depth>", "  G0 Z#<_safe>", "  #<_safe> = 20", "o<peck> endsub", "G0 X1 Z#<_safe>",
+                 "o<peck> call", "G1 X2 Z-#<Depth>", "G0 Z#<_SAFE>"},
+                {{1, 0, 10, 1, 10}, {1, 0, -99, 0, 6}, {1, 0, 10, 1, 7}, {2, 0, -2.5, 0, 12}, {2, 0, 20, 1, 13}},
+                ""},
+        Fixture{"SubroutineArgumentsAndTheValueReturned",
+                {"G21 G90 F100", "#1 = 7", "o10 sub", "  G1 X#1 Y#2", "  #5 = 9", "  o10 return [#1 + #2]",
+                 "  G1 X99", "o10 endsub", "o10 call [1] [2]", "G1 X#<_value> Y#5 Z#1", "o10 call [4] [-1]",
+                 "G1 X#<_value>"},
+                {{1, 2, 0, 0, 4}, {3, 0, 7, 0, 10}, {4, -1, 7, 0, 4}, {3, -1, 7, 0, 12}},
+                ""},
+        Fixture{"WhileWithContinueAndBreak",
+                {"G21 G90 F100", "#1 = 0", "o20 while [#1 LT 5]", "  #1 = [#1 + 1]", "  o21 if [#1 EQ 2]",
+                 "    o20 continue", "  o21 endif", "  o22 if [#1 EQ 4]", "    o20 break", "  o22 endif", "  G1 X#1",
+                 "o20 endwhile", "G1 Y1"},
+                {{1, 0, 0, 0, 11}, {3, 0, 0, 0, 11}, {3, 1, 0, 0, 13}},
+                ""},
+        Fixture{"RepeatAndDoWhile",
+                {"G21 G90 F100", "o30 repeat [3]", "  G91 G1 X1", "o30 endrepeat", "G90", "#2 = 2", "o40 do",
+                 "  G1 Y#2", "  #2 = [#2 - 1]", "o40 while [#2 GT 0]", "o50 repeat [0]", "  G1 Z9", "o50 endrepeat"},
+                {{1, 0, 0, 0, 3}, {2, 0, 0, 0, 3}, {3, 0, 0, 0, 3}, {3, 2, 0, 0, 8}, {3, 1, 0, 0, 8}},
+                ""},
+        Fixture{"BranchesOfAnIf",
+                {"G21 G90 F100", "#1 = 2", "o50 if [#1 EQ 1]", "  G1 X1", "o50 elseif [#1 EQ 2]", "  G1 X2",
+                 "o50 elseif [#1 GT 0]", "  G1 X3", "o50 else", "  G1 X4", "o50 endif", "O60 IF [#1 GT 5]", "  G1 Y1",
+                 "O60 ELSE", "  G1 Y2", "O60 ENDIF"},
+                {{2, 0, 0, 0, 6}, {2, 2, 0, 0, 15}},
+                ""},
+        Fixture{"SubroutinesWithinLoopsAndCalls",
+                {"G21 G90 F100", "o<hole> sub", "  G0 X#1 Y#2 Z2", "  G1 Z-1", "  G0 Z2", "o<hole> endsub",
+                 "o<row> sub", "  #3 = 0", "  o1 while [#3 LT 3]", "    o<hole> call [#3 * 10] [#1]",
+                 "    #3 = [#3 + 1]", "  o1 endwhile", "o<row> endsub", "o<row> call [0]", "o<row> call [15]",
+                 "G0 Z10"},
+                {{0, 0, 2, 1, 3}, {0, 0, -1, 0, 4}, {0, 0, 2, 1, 5}, {10, 0, 2, 1, 3}, {10, 0, -1, 0, 4},
+                 {10, 0, 2, 1, 5}, {20, 0, 2, 1, 3}, {20, 0, -1, 0, 4}, {20, 0, 2, 1, 5}, {0, 15, 2, 1, 3},
+                 {0, 15, -1, 0, 4}, {0, 15, 2, 1, 5}, {10, 15, 2, 1, 3}, {10, 15, -1, 0, 4}, {10, 15, 2, 1, 5},
+                 {20, 15, 2, 1, 3}, {20, 15, -1, 0, 4}, {20, 15, 2, 1, 5}, {20, 15, 10, 1, 16}},
+                ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The pecks of an inch program stepped in inches, as the controller steps

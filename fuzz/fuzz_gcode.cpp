@@ -1,15 +1,17 @@
 // The G-code reading of the viewer: whatever the bytes, a program that is
 // read has one line number and one kind for each point, every coordinate a
-// whole number of thousandths within range, line numbers rising and within
-// the file, and a refused program leaves everything as it was. The threaded
-// read (on one thread and on three, cut into pieces of a size taken from the
-// input, and as the viewer cuts it) gives exactly what the one-thread read
-// gives: lines, index, points bit for bit, figures and messages. Every line
-// the quick scan takes scans the long way to the same block, noting nothing.
+// whole number of thousandths within range, line numbers within the file and
+// rising (but where O-word control lines run lines again), and a refused
+// program leaves everything as it was. The threaded read (on one thread and
+// on three, cut into pieces of a size taken from the input, and as the viewer
+// cuts it) gives exactly what the one-thread read gives: lines, index, points
+// bit for bit, figures and messages. Every line the quick scan takes scans
+// the long way to the same block, noting nothing.
 #include "fuzzsupport.h"
 
 #include "figures.h"
 #include "gcode.h"
+#include "gcodemacro.h"
 #include "gcodescan.h"
 #include "viewermessages.h"
 
@@ -121,6 +123,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(n >= 1 && std::size_t(points.count) == n);
     FUZZ_CHECK(points.Y.size() == n && points.Z.size() == n && ref.pointLines.size() == n && ref.kinds.size() == n);
     const std::size_t physicalLines = std::size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    // Loops and calls run lines again, and a call goes back to its subroutine.
+    bool runsLinesAgain = false;
+    for (std::size_t from = 0; from <= bytes.size() && !runsLinesAgain;) {
+        std::size_t to = bytes.find('\n', from);
+        to = to == std::string_view::npos ? bytes.size() : to;
+        gcode::detail::ControlLine control;
+        std::string_view line = bytes.substr(from, to - from);
+        while (!line.empty() && line.front() == ' ')
+            line.remove_prefix(1);
+        runsLinesAgain = gcode::detail::readControlLine(line, control);
+        from = to + 1;
+    }
     for (std::size_t k = 0; k < n; ++k) {
         for (double c : {points.X[k], points.Y[k], points.Z[k]}) {
             double r = 0;
@@ -128,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(ref.kinds[k] <= 1);
         FUZZ_CHECK(ref.pointLines[k] >= 1 && ref.pointLines[k] <= physicalLines);
-        FUZZ_CHECK(k == 0 || ref.pointLines[k] >= ref.pointLines[k - 1]);
+        FUZZ_CHECK(k == 0 || ref.pointLines[k] >= ref.pointLines[k - 1] || runsLinesAgain);
     }
     // At most the note, informative (blank lines are not reported).
     FUZZ_CHECK(ref.shown.size() <= 1);

@@ -283,10 +283,11 @@ std::string pointLineText(const ViewState& s, int file, std::uint32_t line)
 {
     const std::vector<std::uint32_t>& numbers = file == 1 ? s.Line1 : s.Line2;
     const std::size_t points = std::min(numbers.size(), static_cast<std::size_t>(std::max(file == 1 ? s.KolSt1 : s.KolSt2, 0)));
-    // The point of that line: the line numbers grow with the points.
+    // A point of that line: the line numbers grow with the points, but
+    // for a program whose loops and calls run lines again.
     const auto end = numbers.begin() + static_cast<std::ptrdiff_t>(points);
     const auto it = std::lower_bound(numbers.begin(), end, line);
-    if (it == end || *it != line)
+    if ((it == end || *it != line) && std::find(numbers.begin(), end, line) == end)
         return {};
     // Read back from the file; nothing when it has changed since.
     const LineIndex& index = file == 1 ? s.Index1 : s.Index2;

@@ -6,6 +6,7 @@
 #include "testfiles.h"
 #include "loader.h"
 #include "prorisovka.h"
+#include "walk.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,27 @@ TEST(FastLoad, AProgramWithGcodeFarDownIsReadAsGcode)
     EXPECT_EQ(static_cast<std::int32_t>(s.Str1.size()), kTextLinesShown);
     EXPECT_EQ(pointLineText(s, 1, 120002), "G1 X5 Y5");
     EXPECT_EQ(pointLineText(s, 1, 70001), "X70001 Y1");
+}
+
+TEST(FastLoad, AProgramThatRunsLinesAgainShowsTheirTextAndFindsThem)
+{
+    TempDir dir;
+    const std::string path = dir.write("sub.nc", "G21 G90 F100\no<s> sub\n  G1 X#1\no<s> endsub\nG0 X0\n"
+                                                 "o<s> call [1]\no<s> call [2]\nG1 Y5\n");
+    ViewState s = startState();
+    ScriptedDialogs dialogs;
+    ASSERT_EQ(zagruzka(s, dialogs, 1, &path), ReadOutcome::Read);
+    EXPECT_EQ(s.Line1, (std::vector<std::uint32_t>{5, 3, 3, 8}));
+    EXPECT_EQ(pointLineText(s, 1, 3), "G1 X#1");
+    EXPECT_EQ(pointLineText(s, 1, 8), "G1 Y5");
+    EXPECT_EQ(pointLineText(s, 1, 6), ""); // the call made no point itself
+    // Ctrl+G: the first point a line made, else the first of the nearest
+    // line after it that made one.
+    EXPECT_EQ(firstPointFromLine(s, 1, 3), (MarkedPoint{1, 2}));
+    EXPECT_EQ(firstPointFromLine(s, 1, 1), (MarkedPoint{1, 2}));
+    EXPECT_EQ(firstPointFromLine(s, 1, 4), (MarkedPoint{1, 1}));
+    EXPECT_EQ(firstPointFromLine(s, 1, 6), (MarkedPoint{1, 4}));
+    EXPECT_FALSE(firstPointFromLine(s, 1, 9));
 }
 
 } // namespace

@@ -103,12 +103,27 @@ std::optional<MarkedPoint> firstPointFromLine(const ViewState& s, int file, std:
         return std::nullopt;
     const std::vector<std::uint32_t>& lines = linesOf(s, file);
     const std::size_t n = std::min(lines.size(), static_cast<std::size_t>(drawablePoints(s, file)));
-    // The line numbers grow with the points.
     const auto end = lines.begin() + static_cast<std::ptrdiff_t>(n);
-    const auto it = std::lower_bound(lines.begin(), end, line);
-    if (it == end)
+    const auto marked = [&](auto it) { return MarkedPoint{file, static_cast<std::int32_t>(it - lines.begin()) + 1}; };
+    if (std::is_sorted(lines.begin(), end)) {
+        // The line numbers grow with the points.
+        const auto it = std::lower_bound(lines.begin(), end, line);
+        if (it == end)
+            return std::nullopt;
+        return marked(it);
+    }
+    // A program whose loops and calls run lines again: the first point the
+    // line made, else the first of the nearest line after it that made any.
+    auto best = end;
+    for (auto it = lines.begin(); it != end; ++it) {
+        if (*it == line)
+            return marked(it);
+        if (*it > line && (best == end || *it < *best))
+            best = it;
+    }
+    if (best == end)
         return std::nullopt;
-    return MarkedPoint{file, static_cast<std::int32_t>(it - lines.begin()) + 1};
+    return marked(best);
 }
 
 std::optional<std::uint32_t> parseLineNumber(const std::string& text)

@@ -305,11 +305,12 @@ TEST(RunningPrograms, ReadAlikeOnOneThreadAndCutIntoPieces)
     }
 }
 
-TEST(RunningPrograms, AProgramNumberAloneIsNotControl)
+TEST(RunningPrograms, AProgramNumberAndCommentsAreNotControl)
 {
-    // O1000 at the head of a program of another controller: the threaded
-    // read reads it (and says when the bytes are no longer needed).
-    const std::string text = "%\nO1000 (POCKET)\nG0 X1 Y2\nG1 X3\n%\n";
+    // O1000 at the head of a program of another controller, and # and
+    // brackets in comments: the threaded read reads it (and says when the
+    // bytes are no longer needed).
+    const std::string text = "%\nO1000 (POCKET #3 [A])\nG0 X1 Y2 ; tool #1\nG1 X3\n%\n";
     int told = 0;
     gcode::ReadSettings s{2, 8};
     s.bytesRead = [&] { ++told; };

@@ -7,6 +7,7 @@ o<hole> sub
 o<hole> endsub
 #10 = 0
 o1 while [#10 LT 3]
+  #10 = [#10 + 1]
   o<hole> call [#10 * 10] [SIN[30]] [-2]
   o2 if [#10 EQ 1]
     o1 continue
@@ -15,7 +16,6 @@ o1 while [#10 LT 3]
   o2 else
     G2 X[#10 + 5] Y0 R[2.5]
   o2 endif
-  #10 = [#10 + 1]
 o1 endwhile
 o3 repeat [2]
   G91 G1 X1

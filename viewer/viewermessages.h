@@ -57,6 +57,7 @@ inline const std::string kGcodeArcNoCentre = "дуги без центра и р
 inline const std::string kGcodePeckNoStep = "циклы G73, G83 без шага Q, нарисованы одним рабочим ходом";
 inline const std::string kGcodeNoMotion = "координаты без команды перемещения";
 inline const std::string kGcodeHome = "возврат в исходную точку станка G28, G30 не нарисован";
+inline const std::string kGcodeAfterEnd = "строки после конца программы M2, M30 не нарисованы";
 inline const std::string kGcodeOther = "прочие команды и слова"; // followed by the list: " G92, A"
 inline const std::string kGcodeUnreadable = "слова без числа";
 inline const std::string kTooManyPoints1 = "Программа даёт больше ";  // limit

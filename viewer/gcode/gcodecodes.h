@@ -158,6 +158,8 @@ inline Code gCode(int t)
 /// (spindle, coolant, tool change, temperatures, fans, program end) has no
 /// bearing on the path.
 inline bool isSubprogramM(int t) { return t == tenths(97) || t == tenths(98) || t == tenths(99); }
+/// M2 and M30 end the program: what follows them does not run.
+inline bool isProgramEndM(int t) { return t == tenths(2) || t == tenths(30); }
 
 /// G10's L words for the work offsets: the values themselves (L2) or the
 /// values that make the current position read as given (L20); L1, L10 and

@@ -214,6 +214,12 @@ public:
             notes_.lineDone(number);
             if (!going)
                 return true;
+            if (st.ended) {
+                // The lines after an end in a subroutine may have run already.
+                if (returns_.empty())
+                    noteAfterEnd(pc + 1);
+                return true;
+            }
             ++pc;
         }
         return true;
@@ -241,6 +247,30 @@ private:
         return holds;
     }
     void broken(std::uint32_t number) { notes_.meet(Unknown::Macros, number); }
+
+    /// The lines from line on that would have run, had the program not
+    /// ended: all but the subroutines defined there and what does nothing.
+    void noteAfterEnd(std::size_t line)
+    {
+        Block block;
+        Notes ignored;
+        for (std::size_t k = line; k < text_.size(); ++k) {
+            const auto number = static_cast<std::uint32_t>(k + 1);
+            if (flow_.control[k] >= 0) {
+                const std::size_t c = static_cast<std::size_t>(flow_.control[k]);
+                if (flow_.controls[c].control == Control::Sub && flow_.other[c] != kNone)
+                    k = static_cast<std::size_t>(flow_.other[c]);
+                else
+                    notes_.meet(Unknown::AfterEnd, number);
+                continue;
+            }
+            if (text_[k].empty())
+                continue;
+            scanLineFully(text_[k], number, block, ignored);
+            if (!block.idle() || ignored.macros)
+                notes_.meet(Unknown::AfterEnd, number);
+        }
+    }
     std::size_t after(std::int64_t line) const { return static_cast<std::size_t>(line) + 1; }
 
     /// The line a control line sends the run to.

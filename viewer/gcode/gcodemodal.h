@@ -31,6 +31,7 @@ struct ModalState {
     bool absoluteCentre = false;
     bool returnToStart = false; ///< G98 against G99
     bool diameter = false;      ///< G7: X words are diameters
+    bool ended = false;         ///< past M2 or M30: nothing more runs
     double feed = 0;            ///< the F word in force, in the program's units; 0 before any
     // Offsets: the program's zero in drawn coordinates is origin.
     int system = 0;
@@ -258,7 +259,7 @@ bool motionMove(ModalState& st, const Block& b, Sink& sink)
 
 /// One block over the modal state: its modes, its offsets, its move.
 template <class Sink>
-bool step(ModalState& st, const Block& b, Sink& sink)
+bool stepBlock(ModalState& st, const Block& b, Sink& sink)
 {
     applyModes(st, b);
     switch (b.nonModal) {
@@ -289,6 +290,21 @@ bool step(ModalState& st, const Block& b, Sink& sink)
         return straightMove(st, target, st.motion == Motion::Rapid ? MoveKind::Rapid : MoveKind::Feed, b.line, sink);
     }
     return motionMove(st, b, sink);
+}
+
+/// One block (not idle) through the state into the sink; false when the
+/// sink refuses a point. After the end of the program a block only is noted.
+template <class Sink>
+bool step(ModalState& st, const Block& b, Sink& sink)
+{
+    if (st.ended) [[unlikely]] {
+        sink.note(Unknown::AfterEnd, b.line);
+        return true;
+    }
+    const bool going = stepBlock(st, b, sink);
+    if (b.ends) [[unlikely]]
+        st.ended = true;
+    return going;
 }
 
 } // namespace gcode::detail

@@ -111,7 +111,7 @@ void takeG(int code, std::uint32_t number, Block& b, Notes& notes)
 }
 
 /// What a word turned out to be, beyond those taken into the block.
-enum class WordKind { Taken, Subprogram, OtherAxis };
+enum class WordKind { Taken, Subprogram, OtherAxis, EndsProgram };
 
 /// One word with its number into the block: a path word's value, a G code
 /// among the line's; a subprogram M word or another axis only told.
@@ -124,8 +124,10 @@ enum class WordKind { Taken, Subprogram, OtherAxis };
         if (gCount < 16)
             g[gCount++] = codeTenths(value);
         return WordKind::Taken;
-    case 'M':
-        return isSubprogramM(codeTenths(value)) ? WordKind::Subprogram : WordKind::Taken;
+    case 'M': {
+        const int t = codeTenths(value);
+        return isSubprogramM(t) ? WordKind::Subprogram : isProgramEndM(t) ? WordKind::EndsProgram : WordKind::Taken;
+    }
     case 'A': case 'B': case 'C': case 'U': case 'V': case 'W':
         return WordKind::OtherAxis;
     default:
@@ -143,6 +145,9 @@ void takeWord(char letter, double value, std::uint32_t number, Block& b, Notes& 
         break;
     case WordKind::OtherAxis:
         notes.meetCode(kLetterCode + letter, number);
+        break;
+    case WordKind::EndsProgram:
+        b.ends = true;
         break;
     case WordKind::Taken:
         break;
@@ -411,7 +416,7 @@ bool sameBlock(const Block& a, const Block& b)
     if (a.line != b.line || a.words != b.words || a.motion != b.motion || a.plane != b.plane || a.units != b.units
         || a.distance != b.distance || a.arcDistance != b.arcDistance || a.returnMode != b.returnMode
         || a.diameter != b.diameter || a.workSystem != b.workSystem || a.nonModal != b.nonModal
-        || a.other != b.other)
+        || a.other != b.other || a.ends != b.ends)
         return false;
     for (int w = 0; w < kWordCount; ++w)
         if (a.has(static_cast<Word>(w)) && std::memcmp(&a.value[w], &b.value[w], sizeof(double)) != 0)

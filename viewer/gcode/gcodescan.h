@@ -36,6 +36,7 @@ struct BlockHead {
     std::int8_t workSystem = -1; ///< 0 to 8
     NonModal nonModal = NonModal::None;
     bool other = false;          ///< a code not understood: its coordinates are drawn straight
+    bool ends = false;           ///< M2, M30: the program ends after this block
     std::uint16_t coded = 0;     ///< bits of the words whose value has a short code too (Block::code)
 
     bool has(Word w) const { return (words & bit(w)) != 0; }
@@ -46,7 +47,8 @@ struct BlockHead {
     bool idle() const
     {
         return words == 0 && motion < 0 && plane < 0 && units < 0 && distance < 0 && arcDistance < 0
-               && returnMode < 0 && diameter < 0 && workSystem < 0 && nonModal == NonModal::None && !other;
+               && returnMode < 0 && diameter < 0 && workSystem < 0 && nonModal == NonModal::None && !other
+               && !ends;
     }
 };
 

@@ -68,7 +68,7 @@ struct Summary {
 /// Whether the summary gives the state after its piece from st.
 bool summaryHolds(const Summary& s, const ModalState& st)
 {
-    return s.plain && !st.incremental && endsWhereWritten(st.motion);
+    return s.plain && !st.incremental && !st.ended && endsWhereWritten(st.motion);
 }
 
 /// The state after the piece of the summary, from st (summaryHolds).
@@ -171,7 +171,8 @@ std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t
 {
     const std::uint32_t on = h.line - before;
     const auto motion = static_cast<std::uint32_t>(h.motion + 1);
-    const bool more = h.setsModes() || h.nonModal != NonModal::None || h.other || on > kMostLinesOn || motion > kMotionBits;
+    const bool more = h.setsModes() || h.nonModal != NonModal::None || h.other || h.ends || on > kMostLinesOn
+                      || motion > kMotionBits;
     if (!more) {
         out[0] = std::uint32_t{h.words} | motion << kMotionShift | on << kLineShift;
         return out + 1;
@@ -182,7 +183,8 @@ std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t
     out[2] = byte(h.plane) | byte(h.units) << 8 | byte(h.distance) << 16 | byte(h.arcDistance) << 24;
     out[3] = byte(h.returnMode) | byte(h.diameter) << 8 | byte(h.workSystem) << 16
              | std::uint32_t{static_cast<std::uint8_t>(h.nonModal)} << 24;
-    out[4] = std::uint32_t{static_cast<std::uint16_t>(h.motion)} | (h.other ? std::uint32_t(1) << 16 : 0);
+    out[4] = std::uint32_t{static_cast<std::uint16_t>(h.motion)} | (h.other ? std::uint32_t(1) << 16 : 0)
+             | (h.ends ? std::uint32_t(1) << 17 : 0);
     return out + kPackedMost;
 }
 
@@ -197,6 +199,7 @@ std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t
         h.plane = h.units = h.distance = h.arcDistance = h.returnMode = h.diameter = h.workSystem = -1;
         h.nonModal = NonModal::None;
         h.other = false;
+        h.ends = false;
         return p + 1;
     }
     const auto byte = [](std::uint32_t w, int k) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(w >> (8 * k))); };
@@ -210,7 +213,8 @@ std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t
     h.workSystem = byte(p[3], 2);
     h.nonModal = static_cast<NonModal>(static_cast<std::uint8_t>(p[3] >> 24));
     h.motion = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[4]));
-    h.other = (p[4] >> 16) != 0;
+    h.other = ((p[4] >> 16) & 1) != 0;
+    h.ends = ((p[4] >> 17) & 1) != 0;
     return p + kPackedMost;
 }
 

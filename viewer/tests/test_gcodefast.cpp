@@ -356,6 +356,18 @@ TEST(GcodeThreaded, LongProgramSplitAcrossThreadsReadsAlikeOnOneThreadAndMany)
     }
 }
 
+TEST(GcodeThreaded, AProgramEndedHalfwayReadsAlikeOnOneThreadAndMany)
+{
+    // The end comes in any piece: the pieces after it follow, count and put
+    // nothing, and note every block.
+    std::mt19937 rng(30);
+    for (int k = 0; k < 8; ++k) {
+        const std::string text = randomProgram(rng, 200, "\n") + (k % 2 ? "\nM30\n" : "\nG1 X1 M2\n")
+                                 + randomProgram(rng, 200, "\n");
+        expectSameRead(text, "ended program " + std::to_string(k));
+    }
+}
+
 TEST(GcodeThreaded, BytesSpoiledOnceGivenUpChangeNothing)
 {
     // The threaded read says when it needs the bytes no more (the viewer then

@@ -282,6 +282,25 @@ TEST(RunningPrograms, ProgramsThatNeverEndAreRefusedAndChangeNothing)
     }
 }
 
+TEST(RunningPrograms, EndAtM2WhereverItRuns)
+{
+    // In a subroutine defined before the main program: the end of the
+    // program, and nothing noted (the lines after it ran before it).
+    const Read inCall = readText("G21 G90 F100\no<s> sub\nG1 X3\nM2\no<s> endsub\nG1 X1\no<s> call\nG1 X9\n");
+    ASSERT_EQ(inCall.outcome, ReadOutcome::Read);
+    EXPECT_EQ(inCall.points.X, (std::vector<double>{1, 3}));
+    EXPECT_TRUE(inCall.shown.empty());
+    // In the main program, a subroutine defined after it: the lines that
+    // would have run are noted, the definition is not.
+    const Read inMain =
+        readText("G21 G90 F100\nG1 X1\no<x> call\nM2\nG1 X5\no<x> sub\nG1 Y7\no<x> endsub\no1 if [1]\n");
+    ASSERT_EQ(inMain.outcome, ReadOutcome::Read);
+    EXPECT_EQ(inMain.points.X, (std::vector<double>{1, 1}));
+    EXPECT_EQ(inMain.points.Y, (std::vector<double>{0, 7}));
+    ASSERT_EQ(inMain.shown.size(), 1u);
+    EXPECT_EQ(inMain.shown[0].text, vmsg::kGcodeNotePrefix + vmsg::kGcodeAfterEnd + " (строк: 2, первая — 5).");
+}
+
 TEST(RunningPrograms, ReadAlikeOnOneThreadAndCutIntoPieces)
 {
     std::string text = "G21 G90 F100\n#<_r> = 5\no<ring> sub\n  G0 X[#1 + #<_r>] Y#2 Z1\n  G1 Z-1\n"

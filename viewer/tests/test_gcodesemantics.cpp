@@ -270,6 +270,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, 0, 5, 1, 1}, {1, 0, 5, 1, 2}, {1, 0, 1, 1, 2}, {1, 0, -1, 0, 2}, {1, 0, 1, 1, 2},
                  {5, 0, 1, 0, 4}, {5, 5, 1, 0, 5}},
                 vmsg::kGcodeNoMotion + " (строк: 2, первая — 4)"},
+        // M30 ends the program after its line's move: what follows, here
+        // another controller's subprogram, does not run, and is noted.
+        Fixture{"ProgramEndsAtM30",
+                {"G21 G90", "G0 X1", "G1 X2 F100 M30", "G1 X5", "%", "O2000 (SUB)", "G1 Y4", "M99"},
+                {{1, 0, 0, 1, 2}, {2, 0, 0, 0, 3}},
+                vmsg::kGcodeSubprograms + " (строк: 1, первая — 8); " + vmsg::kGcodeAfterEnd
+                    + " (строк: 2, первая — 4)"},
         // Parameters, expressions and O-word control: the points are the
         // controller's moves for the same programs; each point's line is
         // the line that ran.

@@ -185,6 +185,7 @@ public:
     bool run(Sink& sink, std::uint64_t most)
     {
         ModalState st;
+        evaluator_.setState(&st);
         Block block;
         std::size_t pc = 0;
         std::uint64_t ran = 0;

@@ -3,6 +3,7 @@
 
 #include "gcodemacro.h"
 
+#include "gcodemodal.h"
 #include "gcodescan.h"
 
 #include <cmath>
@@ -318,6 +319,8 @@ private:
         ParameterRef ref;
         if (!reference(ref))
             return false;
+        if (e_.stateValue(ref.number, ref.name, v))
+            return true;
         if (!ref.name.empty())
             return e_.params_.named(ref.name, v) || fail(ValueError::Parameter);
         if (ref.number > kLastUserParameter)
@@ -461,6 +464,45 @@ bool Evaluator::value(std::string_view s, std::size_t& i, double& v, ValueError&
     error = r.error() == ValueError::None ? ValueError::Expression : r.error();
     i = std::max(r.at(), pastValue(s, i));
     return false;
+}
+
+bool Evaluator::stateValue(int number, const std::string& name, double& v) const
+{
+    if (!state_)
+        return false;
+    const ModalState& st = *state_;
+    // Where the tool is, in the program's units: in the coordinates in
+    // force (offsets taken off), or in the machine's; radii in G7 too.
+    const auto at = [&](int axis, bool machine) {
+        const double mm = machine || !st.shifted ? st.pos[axis] : st.pos[axis] - st.origin[axis];
+        return st.inches ? mm / 25.4 : mm;
+    };
+    if (name.empty()) {
+        if (number >= 5420 && number <= 5422)
+            v = at(number - 5420, false);
+        else if (number == 5220)
+            v = st.system + 1;
+        else
+            return false;
+        return true;
+    }
+    static const char* const kAxes[3] = {"_x", "_y", "_z"};
+    static const char* const kMachineAxes[3] = {"_abs_x", "_abs_y", "_abs_z"};
+    for (int a = 0; a < 3; ++a) {
+        if (name == kAxes[a] || name == kMachineAxes[a]) {
+            v = at(a, name == kMachineAxes[a]);
+            return true;
+        }
+    }
+    if (name == "_metric" || name == "_imperial")
+        v = st.inches == (name == "_imperial") ? 1 : 0;
+    else if (name == "_absolute" || name == "_incremental")
+        v = st.incremental == (name == "_incremental") ? 1 : 0;
+    else if (name == "_coord_system") // 540 ... 590, 591, 592, 593
+        v = st.system < 6 ? 540 + 10 * st.system : 590 + (st.system - 5);
+    else
+        return false;
+    return true;
 }
 
 bool Evaluator::assignment(std::string_view s, std::size_t& i, ValueError& error)

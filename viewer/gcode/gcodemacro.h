@@ -12,6 +12,8 @@
 
 namespace gcode::detail {
 
+struct ModalState;
+
 /// Numbered parameters #1 to #5601; from #5001 on they are the controller's
 /// own (offsets, positions, probing), which the viewer does not follow.
 inline constexpr int kLastParameter = 5601;
@@ -90,9 +92,15 @@ public:
         return r;
     }
     Parameters& parameters() { return params_; }
+    /// The state the line starts from, for the parameters that tell it
+    /// (#5220, #5420-#5422, #<_x>, #<_metric> and the like); none: unset.
+    void setState(const ModalState* state) { state_ = state; }
 
 private:
     friend class ExpressionReader;
+    /// The value of a parameter the state tells; false for the others.
+    bool stateValue(int number, const std::string& name, double& v) const;
+    const ModalState* state_ = nullptr;
     Parameters& params_;
     std::vector<std::pair<ParameterRef, double>> pending_;
     bool systemRead_ = false;

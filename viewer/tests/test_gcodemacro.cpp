@@ -217,7 +217,7 @@ TEST(RunningPrograms, WhatCannotBeWorkedOutIsNotedOnceByLineAndTheRestDrawn)
                             "  G1 X#1 Y#<unset> Z[1/0]\n"
                             "  #1 = [#1 + 1]\n"
                             "o1 endwhile\n"
-                            "G1 Z#5220\n"
+                            "G1 Z#5221\n"
                             "o<missing> call [1]\n"
                             "o2 endwhile\n"
                             "G1 Y5\n");

@@ -280,6 +280,24 @@ INSTANTIATE_TEST_SUITE_P(
         // Parameters, expressions and O-word control: the points are the
         // controller's moves for the same programs; each point's line is
         // the line that ran.
+        // The parameters that tell the state, read before the line's own
+        // modes take effect: the position in the coordinates and units in
+        // force (a radius in G7) or in the machine's, the work system, the
+        // units and the distance mode.
+        Fixture{"PositionAndModesFromTheState",
+                {"G21 G90 F100", "G10 L2 P1 X10 Y20", "G54", "G0 X1 Y2 Z3", "G92 X0",
+                 "G1 X[#5420+5] Y[#5421] Z[#5422]", "G1 X[#<_x>] Y[#<_y>+1] Z[#<_z>]", "G20", "G1 X[#5420] Y[#<_y>]",
+                 "G21 G91 G1 X[#<_x>] Y1", "G90 G1 X[#<_abs_x>] Y[#<_metric>] Z[#<_incremental>]"},
+                {{11, 22, 3, 1, 4}, {16, 22, 3, 0, 6}, {16, 23, 3, 0, 7}, {16, 23, 3, 0, 9}, {16.197, 24, 3, 0, 10},
+                 {27.197, 21, 1, 0, 11}},
+                ""},
+        Fixture{"WorkSystemAndDiameterFromTheState",
+                {"G21 G90 F100", "G0 X4 Y2 Z3", "G1 X[#5220] Y[#<_coord_system>] Z[#<_imperial>]", "G55",
+                 "G1 X[#5220] Y[#<_coord_system>/10] Z[#<_absolute>]", "G59.3 G1 X[#<_coord_system>/10]",
+                 "G54 G7 G1 X8", "G1 Y[#5420] Z[#<_x>]", "G8", "G52 X1", "G1 Y[#5420] Z[#<_abs_x>]"},
+                {{4, 2, 3, 1, 2}, {1, 540, 0, 0, 3}, {2, 55, 1, 0, 5}, {55, 55, 1, 0, 6}, {4, 55, 1, 0, 7},
+                 {4, 4, 4, 0, 8}, {4, 3, 4, 0, 11}},
+                ""},
         Fixture{"AssignmentsTakeEffectOnceTheirLineIsRead",
                 {"G21 G90 F100", "#1 = 5", "#2 = [#1 * 2] #1 = 7", "G1 X#1 Y#2 #1 = 1", "G1 X#1 Y-#2"},
                 {{7, 10, 0, 0, 4}, {1, -10, 0, 0, 5}},

@@ -25,5 +25,5 @@ o4 do
   G90 G1 Y[#20 MOD 3] Z[FIX[2.5] ** 2]
   #20 = [#20 - 1]
 o4 while [#20 GT 0 AND [1 XOR 0]]
-G1 X[ATAN[1]/[1]] Y[FUP[-1.5]] Z#5220
+G1 X[ATAN[1]/[1]] Y[FUP[-1.5]] Z#5221
 M2

@@ -28,14 +28,7 @@ constexpr int kLines = 1000000;
 using benchprograms::gcodeText;
 using benchprograms::plainText;
 
-ContourReadOptions viewerOptions()
-{
-    ContourReadOptions o;
-    o.emptyLinesPrefix = vmsg::kEmptyLines1;
-    o.closingPrefix.reset();
-    o.countBeforePoints = false;
-    return o;
-}
+ContourReadOptions viewerOptions() { return viewerReadOptions(1); }
 
 /// The G-code read as the viewer makes it: the shown lines kept as text,
 /// the others found again through the index.

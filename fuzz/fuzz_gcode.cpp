@@ -11,6 +11,7 @@
 
 #include "figures.h"
 #include "gcode.h"
+#include "loader.h"
 #include "gcodemacro.h"
 #include "gcodescan.h"
 #include "viewermessages.h"
@@ -64,14 +65,8 @@ bool same(const Read& a, const Read& b)
            && sameBits(a.points.Z, b.points.Z) && a.pointLines == b.pointLines && a.kinds == b.kinds;
 }
 
-ContourReadOptions fuzzOptions()
-{
-    ContourReadOptions options;
-    options.emptyLinesPrefix = vmsg::kEmptyLines1;
-    options.closingPrefix.reset();
-    options.countBeforePoints = false;
-    return options;
-}
+/// The options the viewer reads file no. 1 with.
+ContourReadOptions fuzzOptions() { return viewerReadOptions(1); }
 
 } // namespace
 

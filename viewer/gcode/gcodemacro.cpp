@@ -79,26 +79,23 @@ std::size_t pastBrackets(std::string_view s, std::size_t i)
     return s.size();
 }
 
+void skipSignsAndBlanks(std::string_view s, std::size_t& i)
+{
+    while (i < s.size() && (s[i] == '-' || s[i] == '+' || isBlank(s[i])))
+        ++i;
+}
+
 /// Past the value that starts at s[i], however it is written, readable or not.
 std::size_t pastValue(std::string_view s, std::size_t i)
 {
-    skipBlanks(s, i);
-    while (i < s.size() && (s[i] == '-' || s[i] == '+' || isBlank(s[i])))
-        ++i;
-    if (i >= s.size())
-        return i;
-    if (s[i] == '[')
-        return pastBrackets(s, i);
-    // #, ##, #[...]: the parameters named by parameters.
-    while (i < s.size() && s[i] == '#') {
+    // #, ##, #[...], -#1: signs, and the parameters named by parameters.
+    for (skipSignsAndBlanks(s, i); i < s.size() && s[i] == '#'; skipSignsAndBlanks(s, i)) {
         ++i;
         skipBlanks(s, i);
         if (i < s.size() && s[i] == '<') {
             const std::size_t close = s.find('>', i);
             return close == std::string_view::npos ? s.size() : close + 1;
         }
-        while (i < s.size() && (s[i] == '-' || s[i] == '+' || isBlank(s[i])))
-            ++i;
     }
     if (i >= s.size())
         return i;

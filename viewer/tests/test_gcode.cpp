@@ -2,6 +2,7 @@
 // incremental coordinates, drilling cycles and the closing note.
 
 #include "testfiles.h"
+#include "gcodereads.h"
 #include "animation.h"
 #include "figures.h"
 #include "gcode.h"
@@ -19,27 +20,10 @@
 
 namespace {
 
-struct Read {
-    ReadOutcome outcome = ReadOutcome::Refused;
-    KeptLines lines;
-    Contour points;
-    std::vector<std::uint32_t> pointLines;
-    std::vector<std::uint8_t> kinds;
-    FileFigures figures;
-    std::vector<ShownMessage> shown;
+using Read = GcodeRead;
 
-    std::size_t size() const { return points.X.size(); }
-    std::array<double, 3> at(std::size_t k) const { return {points.X[k], points.Y[k], points.Z[k]}; }
-};
-
-ContourReadOptions options()
-{
-    ContourReadOptions o;
-    o.emptyLinesPrefix = vmsg::kEmptyLines1;
-    o.closingPrefix.reset();
-    o.countBeforePoints = false;
-    return o;
-}
+/// The options the viewer reads file no. 1 with.
+ContourReadOptions options() { return viewerReadOptions(1); }
 
 /// Joins the lines with CR LF (or LF) and reads them as a program.
 Read readProgram(const std::vector<std::string>& lines, const char* end = "\r\n")
@@ -47,11 +31,7 @@ Read readProgram(const std::vector<std::string>& lines, const char* end = "\r\n"
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i)
         text += (i ? end : "") + lines[i];
-    Read r;
-    ScriptedDialogs d;
-    r.outcome = gcode::readBytes(d, "p.nc", text, options(), r.lines, r.points, r.pointLines, r.kinds, {}, &r.figures);
-    r.shown = d.shown;
-    return r;
+    return readGcode(text);
 }
 
 void expectPoint(const Read& r, std::size_t k, double x, double y, double z)

@@ -21,14 +21,8 @@
 
 namespace {
 
-ContourReadOptions options()
-{
-    ContourReadOptions o;
-    o.emptyLinesPrefix = vmsg::kEmptyLines1;
-    o.closingPrefix.reset();
-    o.countBeforePoints = false;
-    return o;
-}
+/// The options the viewer reads file no. 1 with.
+ContourReadOptions options() { return viewerReadOptions(1); }
 
 struct Result {
     ReadOutcome outcome = ReadOutcome::Refused;

@@ -4,6 +4,7 @@
 // match nothing.
 
 #include "testfiles.h"
+#include "gcodereads.h"
 #include "gcode.h"
 #include "gcodemacro.h"
 #include "viewermessages.h"
@@ -39,17 +40,33 @@ Parameters someParameters()
     return p;
 }
 
+/// A value read from the text and a word after it, from someParameters().
+struct ValueRead {
+    bool ok = false;
+    double v = 0;
+    ValueError error = ValueError::None;
+    std::string rest; ///< what is left for the line, blanks before it dropped
+};
+
+ValueRead readValue(const char* value)
+{
+    Parameters p = someParameters();
+    Evaluator e(p);
+    const std::string text = std::string(value) + " Y1";
+    ValueRead r;
+    std::size_t i = 0;
+    r.ok = e.value(text, i, r.v, r.error);
+    r.rest = text.substr(std::min(text.find_first_not_of(' ', i), text.size()));
+    return r;
+}
+
 TEST_P(Values, WorkOutAsTheController)
 {
     const ValueCase& c = GetParam();
-    Parameters p = someParameters();
-    Evaluator e(p);
-    const std::string text = std::string(c.text) + " Y1";
-    std::size_t i = 0;
-    double v = 0;
-    ValueError error = ValueError::None;
-    ASSERT_TRUE(e.value(text, i, v, error));
-    EXPECT_EQ(text.substr(i), " Y1");
+    const ValueRead r = readValue(c.text);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.rest, "Y1");
+    const double v = r.v;
     if (c.within == 0)
         EXPECT_EQ(v, c.value);
     else
@@ -96,17 +113,11 @@ TEST(Values, WhatCannotBeWorkedOutIsPassedOverWhole)
                          Case{"#1.5", ValueError::Parameter}, Case{"#<", ValueError::Parameter},
                          Case{"[#<unset> + 1]", ValueError::Parameter}}) {
         SCOPED_TRACE(c.text);
-        Parameters p = someParameters();
-        Evaluator e(p);
-        const std::string text = std::string(c.text) + " Y1";
-        std::size_t i = 0;
-        double v = 0;
-        ValueError error = ValueError::None;
-        EXPECT_FALSE(e.value(text, i, v, error));
-        EXPECT_EQ(error, c.error);
+        const ValueRead r = readValue(c.text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, c.error);
         // What follows is read on (a name that does not close runs to the end).
-        const std::size_t from = std::min(text.find_first_not_of(' ', i), text.size());
-        EXPECT_EQ(text.substr(from), std::string(c.text) == "#<" ? "" : "Y1");
+        EXPECT_EQ(r.rest, std::string(c.text) == "#<" ? "" : "Y1");
     }
     // An expression that does not close ends the line.
     Parameters p;
@@ -178,35 +189,9 @@ TEST(ControlLines, AreToldFromProgramNumbers)
 
 // ------------------------------------------------- programs as they run
 
-struct Read {
-    ReadOutcome outcome = ReadOutcome::Refused;
-    KeptLines lines;
-    Contour points;
-    std::vector<std::uint32_t> pointLines;
-    std::vector<std::uint8_t> kinds;
-    std::vector<ShownMessage> shown;
-};
+using Read = GcodeRead;
 
-ContourReadOptions options()
-{
-    ContourReadOptions o;
-    o.emptyLinesPrefix = vmsg::kEmptyLines1;
-    o.closingPrefix.reset();
-    o.countBeforePoints = false;
-    return o;
-}
-
-Read readText(const std::string& text, gcode::ReadSettings settings = {})
-{
-    Read r;
-    r.lines.first.push_back("old");
-    r.points.resize(1);
-    r.points.count = 1;
-    ScriptedDialogs d;
-    r.outcome = gcode::readBytes(d, "p.nc", text, options(), r.lines, r.points, r.pointLines, r.kinds, settings);
-    r.shown = d.shown;
-    return r;
-}
+Read readText(const std::string& text, const gcode::ReadSettings& settings = {}) { return readGcode(text, settings); }
 
 TEST(RunningPrograms, WhatCannotBeWorkedOutIsNotedOnceByLineAndTheRestDrawn)
 {

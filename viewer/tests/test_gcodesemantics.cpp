@@ -4,6 +4,7 @@
 // of the moves.
 
 #include "testfiles.h"
+#include "gcodereads.h"
 #include "figures.h"
 #include "gcode.h"
 #include "viewermessages.h"
@@ -17,35 +18,14 @@
 
 namespace {
 
-struct Read {
-    ReadOutcome outcome = ReadOutcome::Refused;
-    KeptLines lines;
-    Contour points;
-    std::vector<std::uint32_t> pointLines;
-    std::vector<std::uint8_t> kinds;
-    FileFigures figures;
-    std::vector<ShownMessage> shown;
-};
-
-ContourReadOptions options()
-{
-    ContourReadOptions o;
-    o.emptyLinesPrefix = vmsg::kEmptyLines1;
-    o.closingPrefix.reset();
-    o.countBeforePoints = false;
-    return o;
-}
+using Read = GcodeRead;
 
 Read readProgram(const std::vector<std::string>& lines)
 {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i)
         text += (i ? "\r\n" : "") + lines[i];
-    Read r;
-    ScriptedDialogs d;
-    r.outcome = gcode::readBytes(d, "p.nc", text, options(), r.lines, r.points, r.pointLines, r.kinds, {}, &r.figures);
-    r.shown = d.shown;
-    return r;
+    return readGcode(text);
 }
 
 struct Point {

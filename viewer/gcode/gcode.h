@@ -85,11 +85,12 @@ enum class Unknown : int {
     PeckWithoutStep,    ///< G73, G83 with no Q above zero: drawn as one feed to the depth
     NoMotion,           ///< axis words with no motion mode in force: drawn as a feed move
     Home,               ///< G28, G30: the return to the machine's home is not drawn
+    Polar,              ///< polar words @, ^ that place nothing: not in G17, with X or Y, off a move, at the zero
     AfterEnd,           ///< blocks after M2 or M30, which do not run
     OtherCodes,         ///< G codes and address letters not understood (listed)
     Unreadable,         ///< a letter without a number after it
 };
-inline constexpr int kUnknownKinds = 13;
+inline constexpr int kUnknownKinds = 14;
 
 /// How a read shares its work among threads and what it keeps.
 struct ReadSettings {

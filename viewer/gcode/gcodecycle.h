@@ -237,6 +237,8 @@ bool cycleMove(ModalState& st, const Block& b, Sink& sink)
         for (const int k : plane)
             if (b.has(static_cast<Word>(WX + k)))
                 p[k] = st.absolute(k, b.value[WX + k]);
+        if (b.words & kPolarWords)
+            polarTarget(st, b, p[0], p[1]);
         return drillHole(st, p, n, lv, b.line, sink);
     }
     const double repeats = cycleRepeats(b, st.motion);
@@ -244,9 +246,12 @@ bool cycleMove(ModalState& st, const Block& b, Sink& sink)
         return sink.tooMany(b.line);
     for (double r = 0; r < repeats; ++r) {
         // At the incremental step from the last hole each time.
+        // Polar words step the distance and angle from the last hole.
         for (const int k : plane)
             if (b.has(static_cast<Word>(WX + k)))
                 p[k] = st.pos[k] + st.axisMm(k, b.value[WX + k]);
+        if (b.words & kPolarWords)
+            polarTarget(st, b, p[0], p[1]);
         if (!drillHole(st, p, n, lv, b.line, sink))
             return false;
         lv.over = lv.clear;

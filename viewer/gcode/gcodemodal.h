@@ -17,6 +17,8 @@
 #include "gcodescan.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace gcode::detail {
 
@@ -88,8 +90,41 @@ struct ModalState {
     }
 };
 
+/// Whether the block's polar words @ and ^ place its end, as the controller
+/// takes them: in a move in the XY plane, without X and Y words, not in
+/// machine coordinates, and away from the program's zero where the angle
+/// comes from the position (^ not given, or under G91).
+inline bool polarHolds(const ModalState& st, const Block& b)
+{
+    if (st.plane != kPlaneXY || (b.words & (bit(WX) | bit(WY))) || b.nonModal != NonModal::None)
+        return false;
+    const bool atZero = st.pos[0] - st.origin[0] == 0 && st.pos[1] - st.origin[1] == 0;
+    return !(atZero && (st.incremental || !b.has(WPolarAngle)));
+}
+
+/// Where the polar words put the tool in the XY plane (polarHolds), in
+/// drawn coordinates: the distance @ from the program's zero and the angle ^
+/// in degrees from +X counter-clockwise, each the position's where it is not
+/// given; under G91 each added to the position's.
+inline void polarTarget(const ModalState& st, const Block& b, double& x, double& y)
+{
+    constexpr double kDegree = std::numbers::pi / 180.0;
+    const double px = st.pos[0] - st.origin[0], py = st.pos[1] - st.origin[1];
+    const double along = std::sqrt(px * px + py * py);
+    const double toward = std::atan2(py, px) / kDegree;
+    const bool hasDistance = b.has(WPolarDistance), hasAngle = b.has(WPolarAngle);
+    double distance = hasDistance ? st.toMm(b.value[WPolarDistance]) : along;
+    double angle = hasAngle ? b.value[WPolarAngle] : toward;
+    if (st.incremental) {
+        distance = hasDistance ? along + distance : along;
+        angle = hasAngle ? toward + angle : toward;
+    }
+    x = distance * std::cos(angle * kDegree) + st.origin[0];
+    y = distance * std::sin(angle * kDegree) + st.origin[1];
+}
+
 /// The end of a block's move: its axis words (absolute or incremental) over
-/// the position.
+/// the position, or its polar words.
 inline void targetOf(const ModalState& st, const Block& b, double target[3])
 {
     for (int a = 0; a < 3; ++a) {
@@ -100,6 +135,8 @@ inline void targetOf(const ModalState& st, const Block& b, double target[3])
         else
             target[a] = st.incremental ? st.pos[a] + st.axisMm(a, b.value[WX + a]) : st.absolute(a, b.value[WX + a]);
     }
+    if (b.words & kPolarWords) [[unlikely]]
+        polarTarget(st, b, target[0], target[1]);
 }
 
 /// The modes a block sets other than its motion, in the order the
@@ -257,11 +294,11 @@ bool motionMove(ModalState& st, const Block& b, Sink& sink)
     return straightMove(st, target, m == Motion::Rapid ? MoveKind::Rapid : MoveKind::Feed, b.line, sink);
 }
 
-/// One block over the modal state: its modes, its offsets, its move.
+/// One block over the modal state once its modes are applied: its offsets,
+/// its move.
 template <class Sink>
-bool stepBlock(ModalState& st, const Block& b, Sink& sink)
+bool stepOffsetsAndMove(ModalState& st, const Block& b, Sink& sink)
 {
-    applyModes(st, b);
     switch (b.nonModal) {
     case NonModal::Dwell:
     case NonModal::StoreHome:
@@ -290,6 +327,21 @@ bool stepBlock(ModalState& st, const Block& b, Sink& sink)
         return straightMove(st, target, st.motion == Motion::Rapid ? MoveKind::Rapid : MoveKind::Feed, b.line, sink);
     }
     return motionMove(st, b, sink);
+}
+
+/// One block over the modal state: its modes, its offsets, its move. Polar
+/// words that place nothing are noted and left out.
+template <class Sink>
+bool stepBlock(ModalState& st, const Block& b, Sink& sink)
+{
+    applyModes(st, b);
+    if ((b.words & kPolarWords) && !polarHolds(st, b)) [[unlikely]] {
+        sink.note(Unknown::Polar, b.line);
+        Block rest = b;
+        rest.words &= static_cast<std::uint16_t>(~kPolarWords);
+        return stepOffsetsAndMove(st, rest, sink);
+    }
+    return stepOffsetsAndMove(st, b, sink);
 }
 
 /// One block (not idle) through the state into the sink; false when the

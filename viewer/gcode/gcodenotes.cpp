@@ -45,8 +45,8 @@ std::string Notes::text() const
     static const std::string* const kNames[kUnknownKinds] = {
         &vmsg::kGcodeCompensation, &vmsg::kGcodeRotation,  &vmsg::kGcodeSubprograms, &vmsg::kGcodeMacros,
         &vmsg::kGcodeVariables,    &vmsg::kGcodeBadArcs,   &vmsg::kGcodeArcNoCentre, &vmsg::kGcodePeckNoStep,
-        &vmsg::kGcodeNoMotion,     &vmsg::kGcodeHome,      &vmsg::kGcodeAfterEnd,    &vmsg::kGcodeOther,
-        &vmsg::kGcodeUnreadable,
+        &vmsg::kGcodeNoMotion,     &vmsg::kGcodeHome,      &vmsg::kGcodePolar,       &vmsg::kGcodeAfterEnd,
+        &vmsg::kGcodeOther,        &vmsg::kGcodeUnreadable,
     };
     std::string text;
     for (int k = 0; k < kUnknownKinds; ++k) {

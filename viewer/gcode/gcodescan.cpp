@@ -117,9 +117,16 @@ enum class WordKind { Taken, Subprogram, OtherAxis, EndsProgram };
 /// among the line's; a subprogram M word or another axis only told.
 [[gnu::always_inline]] inline WordKind takeAnyWord(char letter, double value, Block& b, int* g, int& gCount)
 {
-    if (takePathWord(static_cast<unsigned>(letter - 'A'), value, b))
+    if (letter >= 'A' && letter <= 'Z' && takePathWord(static_cast<unsigned>(letter - 'A'), value, b))
         return WordKind::Taken;
     switch (letter) {
+    case '@':
+    case '^': {
+        const Word w = letter == '@' ? WPolarDistance : WPolarAngle;
+        b.words |= bit(w);
+        b.value[w] = value;
+        return WordKind::Taken;
+    }
     case 'G':
         if (gCount < 16)
             g[gCount++] = codeTenths(value);
@@ -207,7 +214,7 @@ bool scanUsualLine(std::string_view line, std::uint32_t number, Block& b, Notes&
             }
             if (c == ';')
                 break;
-            if (c == '#' || c == '[')
+            if (c == '#' || c == '[' || c == '@' || c == '^')
                 return false;
             ++p; // spaces, %, a block-delete slash, stray digits
             continue;
@@ -318,8 +325,8 @@ void scanLineFully(std::string_view s, std::uint32_t number, Block& b, Notes& no
     std::size_t i = 0;
     while (i < size) {
         const char c = s[i];
-        if (isLetter(c) && !(i + 1 < size && isLetter(s[i + 1])) && upper(c) != 'O') {
-            // The usual word: a letter and its number.
+        if ((isLetter(c) && !(i + 1 < size && isLetter(s[i + 1])) && upper(c) != 'O') || c == '@' || c == '^') {
+            // The usual word: a letter (or @, ^) and its number.
             const char letter = upper(c);
             ++i;
             double value = 0;

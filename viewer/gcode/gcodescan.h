@@ -17,10 +17,13 @@
 
 namespace gcode::detail {
 
-/// The words of a line that bear on the path, as their bits in Block::words.
-enum Word : int { WX, WY, WZ, WI, WJ, WK, WR, WP, WL, WF, WQ, kWordCount };
+/// The words of a line that bear on the path, as their bits in Block::words:
+/// the letters', and the polar distance @ and angle ^ of the XY plane.
+enum Word : int { WX, WY, WZ, WI, WJ, WK, WR, WP, WL, WF, WQ, WPolarDistance, WPolarAngle, kWordCount };
 inline constexpr std::uint16_t bit(Word w) { return static_cast<std::uint16_t>(1u << w); }
-inline constexpr std::uint16_t kAxisWords = bit(WX) | bit(WY) | bit(WZ);
+inline constexpr std::uint16_t kPolarWords = bit(WPolarDistance) | bit(WPolarAngle);
+/// The words that give where a move ends.
+inline constexpr std::uint16_t kAxisWords = bit(WX) | bit(WY) | bit(WZ) | kPolarWords;
 
 /// One line read: its words and what its G codes set (-1: not set).
 struct BlockHead {

@@ -283,7 +283,7 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
         before = number;
         std::uint32_t* value = room.values.more(kValueMost * kWordCount);
         if constexpr (summarize) {
-            plain = plain && room.blocks.room.data() + room.blocks.used - head == 1
+            plain = plain && room.blocks.room.data() + room.blocks.used - head == 1 && !(block.words & kPolarWords)
                     && !(block.motion >= 0 && !endsWhereWritten(static_cast<Motion>(block.motion)));
             motion = block.motion >= 0 ? block.motion : motion;
             const std::size_t at = room.values.used;

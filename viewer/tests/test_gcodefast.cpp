@@ -18,6 +18,7 @@
 #include <bit>
 #include <filesystem>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -359,6 +360,29 @@ TEST(GcodeThreaded, AProgramEndedHalfwayReadsAlikeOnOneThreadAndMany)
         const std::string text = randomProgram(rng, 200, "\n") + (k % 2 ? "\nM30\n" : "\nG1 X1 M2\n")
                                  + randomProgram(rng, 200, "\n");
         expectSameRead(text, "ended program " + std::to_string(k));
+    }
+}
+
+TEST(GcodeThreaded, PolarProgramsReadAlikeOnOneThreadAndMany)
+{
+    // Polar words on random lines: in moves, arcs and cycles, beside X and
+    // Y, in other planes and modes. They place the tool from where it is,
+    // so no piece can be summed up without its blocks.
+    std::mt19937 rng(23);
+    for (int k = 0; k < 12; ++k) {
+        std::string text;
+        std::istringstream lines(randomProgram(rng, 300, "\n"));
+        for (std::string line; std::getline(lines, line);) {
+            text += line;
+            switch (rng() % 4) {
+            case 0: text += " @" + std::to_string(static_cast<int>(rng() % 40)); break;
+            case 1: text += " ^" + std::to_string(static_cast<int>(rng() % 720) - 360) + ".5"; break;
+            case 2: text += " @-" + std::to_string(rng() % 9) + " ^" + std::to_string(rng() % 90); break;
+            default: break;
+            }
+            text += "\n";
+        }
+        expectSameRead(text, "polar program " + std::to_string(k));
     }
 }
 

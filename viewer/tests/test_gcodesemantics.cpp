@@ -329,7 +329,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {10, 0, 2, 1, 5}, {20, 0, 2, 1, 3}, {20, 0, -1, 0, 4}, {20, 0, 2, 1, 5}, {0, 15, 2, 1, 3},
                  {0, 15, -1, 0, 4}, {0, 15, 2, 1, 5}, {10, 15, 2, 1, 3}, {10, 15, -1, 0, 4}, {10, 15, 2, 1, 5},
                  {20, 15, 2, 1, 3}, {20, 15, -1, 0, 4}, {20, 15, 2, 1, 5}, {20, 15, 10, 1, 16}},
-                ""}),
+                ""},
+        // Polar words in the XY plane: the distance @ from the program's
+        // zero (G55's, then G92's) and the angle ^ from +X, each the
+        // position's where not given; under G91 added to the position's, hole
+        // by hole in a cycle's repeats.
+        Fixture{"PolarCoordinates",
+                {"G21 G90 G17 F100", "G10 L2 P2 X10 Y5", "G0 X3 Y4 Z5", "G1 @10 ^30", "^90", "@5", "G91 G1 @2 ^90",
+                 "G90 G55 G0 @4 ^0", "G92 X0 Y0", "G1 @1 ^270", "G92.1 G54", "G0 X5 Y0",
+                 "G91 G81 @5 ^90 R-2 Z-3 L2", "G80 G90 G0 @[2*3] ^-45 Z5"},
+                {{3, 4, 5, 1, 3}, {8.66, 5, 5, 0, 4}, {0, 10, 5, 0, 5}, {0, 5, 5, 0, 6}, {-7, 0, 5, 0, 7},
+                 {14, 5, 5, 1, 8}, {14, 4, 5, 0, 10}, {5, 0, 5, 1, 12},
+                 {0, 10, 5, 1, 13}, {0, 10, 3, 1, 13}, {0, 10, 0, 0, 13}, {0, 10, 3, 1, 13},
+                 {-15, 0, 3, 1, 13}, {-15, 0, 0, 0, 13}, {-15, 0, 3, 1, 13}, {4.243, -4.243, 5, 1, 14}},
+                ""},
+        // Where the controller stops: an angle from the position at the
+        // zero, G91 at the zero, with X, outside G17, with G53, off a move.
+        // The polar words are left out, the rest of the line moves.
+        Fixture{"PolarWordsThatPlaceNothing",
+                {"G21 G90 G17 F100", "G0 X0 Y0 Z1", "G1 @5 Z2", "G91 G1 @1 ^0 Z1", "G90 G1 X1 @5 ^0",
+                 "G18 G1 @3 ^90 Z4", "G17 G53 G0 @1 ^90 Z5", "G92 @1 ^90", "G1 @2 ^180"},
+                {{0, 0, 1, 1, 2}, {0, 0, 2, 0, 3}, {0, 0, 3, 0, 4}, {1, 0, 3, 0, 5}, {1, 0, 4, 0, 6},
+                 {1, 0, 5, 1, 7}, {-2, 0, 5, 0, 9}},
+                vmsg::kGcodePolar + " (строк: 6, первая — 3)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The pecks of an inch program stepped in inches, as the controller steps

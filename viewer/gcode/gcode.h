@@ -77,7 +77,7 @@ inline constexpr std::uint64_t kMostRunLines = TRACE_GCODE_MAX_RUN_LINES;
 enum class Unknown : int {
     CutterCompensation, ///< G41, G42
     Rotation,           ///< G68 and the like, G10 L2 R
-    Subprograms,        ///< M98, M99, a call of a subroutine not in the file
+    Subprograms,        ///< M97, a call of a subroutine or subprogram not in the file
     Macros,             ///< G65-G67, IF, WHILE, GOTO, an expression or control line not worked out
     Variables,          ///< # of an unset name, out of range, or of the controller's own
     BadArcs,            ///< an arc whose end does not lie on its circle: drawn straight

@@ -11,7 +11,9 @@
 #include "viewermessages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
 #include <new>
 
 namespace gcode::detail {
@@ -37,6 +39,8 @@ struct Flow {
     /// Of a while: whether it ends a do loop.
     std::vector<bool> endsDo;
     std::map<std::string, std::size_t> subs;
+    /// The line of each program number, the first one given, for M98.
+    std::map<std::uint64_t, std::size_t> numbered;
 
     const ControlLine& at(std::size_t line) const { return controls[static_cast<std::size_t>(control[line])]; }
 };
@@ -64,6 +68,10 @@ Flow matchControls(const std::vector<std::string_view>& text)
         return kNone;
     };
     for (std::size_t line = 0; line < text.size(); ++line) {
+        if (std::uint64_t number = 0; readProgramNumber(text[line], number)) {
+            f.numbered.emplace(number, line);
+            continue;
+        }
         if (!readControlLine(text[line], c))
             continue;
         f.control[line] = static_cast<std::int32_t>(f.controls.size());
@@ -211,22 +219,100 @@ public:
             evaluator_.finishLine();
             if (evaluator_.takeSystemRead())
                 notes.meet(Unknown::Variables, number);
+            // M98's P and L, and M99's P, are not the move's.
+            const SubprogramWords sub = takeSubprogramWords(block);
             const bool going = block.idle() || step(st, block, sink);
             notes_.lineDone(number);
             if (!going)
                 return true;
+            // M99 outside a call ends the program, as M2 does.
+            if (block.subprogram == kLeavesSubprogram && frames_.empty())
+                st.ended = true;
             if (st.ended) {
                 // The lines after an end in a subroutine may have run already.
-                if (returns_.empty())
+                if (frames_.empty())
                     noteAfterEnd(pc + 1);
                 return true;
             }
-            ++pc;
+            if (block.subprogram == kCallsSubprogram)
+                pc = callNumbered(pc, number, sub);
+            else if (block.subprogram == kLeavesSubprogram)
+                pc = leaveNumbered(pc, number);
+            else
+                ++pc;
         }
         return true;
     }
 
 private:
+    /// A call on the way: where the run goes back to, and for a subprogram
+    /// called by M98, its program number's line and the runs of it left.
+    struct Frame {
+        std::size_t back = 0;
+        bool numbered = false;
+        std::size_t start = 0;
+        double left = 0;
+    };
+    struct SubprogramWords {
+        bool hasP = false, hasL = false;
+        double p = 0, l = 0;
+    };
+
+    /// The P and L words of an M98 line (P of M99), taken out of its block.
+    static SubprogramWords takeSubprogramWords(Block& b)
+    {
+        SubprogramWords w;
+        if (b.subprogram == 0)
+            return w;
+        w.hasP = b.has(WP);
+        w.p = b.value[WP];
+        b.words &= static_cast<std::uint16_t>(~bit(WP));
+        if (b.subprogram == kCallsSubprogram) {
+            w.hasL = b.has(WL);
+            w.l = b.value[WL];
+            b.words &= static_cast<std::uint16_t>(~bit(WL));
+        }
+        return w;
+    }
+
+    /// M98: to the line after the program number P, L times (once without
+    /// L, never for L0); a call that cannot be made is noted and passed.
+    std::size_t callNumbered(std::size_t pc, std::uint32_t number, const SubprogramWords& w)
+    {
+        const bool wholeP = w.hasP && w.p >= 0 && w.p == std::floor(w.p) && w.p < 1e18;
+        const bool wholeL = !w.hasL || (w.l >= 0 && w.l == std::floor(w.l));
+        const auto line = wholeP ? flow_.numbered.find(static_cast<std::uint64_t>(w.p)) : flow_.numbered.end();
+        if (line == flow_.numbered.end() || !wholeL || frames_.size() >= kDeepestCall) {
+            notes_.meet(Unknown::Subprograms, number);
+            return pc + 1;
+        }
+        const double times = w.hasL ? std::min(w.l, 1e18) : 1;
+        if (times < 1)
+            return pc + 1;
+        frames_.push_back(Frame{pc + 1, true, line->second, times});
+        repeats_.emplace_back();
+        called_.insert(line->second);
+        return line->second + 1;
+    }
+
+    /// M99 in a subprogram that M98 called: again from its start while runs
+    /// are left, then back after the call.
+    std::size_t leaveNumbered(std::size_t pc, std::uint32_t number)
+    {
+        Frame& f = frames_.back();
+        if (!f.numbered) {
+            broken(number);
+            return pc + 1;
+        }
+        repeats_.back().clear();
+        if (--f.left >= 1)
+            return f.start + 1;
+        const std::size_t back = f.back;
+        frames_.pop_back();
+        repeats_.pop_back();
+        return back;
+    }
+
     /// A value of a control line (a condition, a count, an argument) at i;
     /// false, noted, when it cannot be worked out.
     bool valueAt(std::string_view t, std::size_t& i, std::uint32_t number, double& v)
@@ -255,8 +341,17 @@ private:
     {
         Block block;
         Notes ignored;
+        // In a subprogram that M98 called, up to its M99.
+        bool inCalled = false;
         for (std::size_t k = line; k < text_.size(); ++k) {
             const auto number = static_cast<std::uint32_t>(k + 1);
+            if (called_.count(k) != 0)
+                inCalled = true;
+            if (inCalled) {
+                scanLineFully(text_[k], number, block, ignored);
+                inCalled = block.subprogram != kLeavesSubprogram;
+                continue;
+            }
             if (flow_.control[k] >= 0) {
                 const std::size_t c = static_cast<std::size_t>(flow_.control[k]);
                 if (flow_.controls[c].control == Control::Sub && flow_.other[c] != kNone)
@@ -267,6 +362,7 @@ private:
             }
             if (text_[k].empty())
                 continue;
+            ignored = Notes();
             scanLineFully(text_[k], number, block, ignored);
             if (!block.idle() || ignored.macros)
                 notes_.meet(Unknown::AfterEnd, number);
@@ -416,7 +512,7 @@ private:
         const ControlLine& c = flow_.at(pc);
         const auto sub = flow_.subs.find(c.name);
         if (sub == flow_.subs.end() || flow_.other[static_cast<std::size_t>(flow_.control[sub->second])] == kNone
-            || returns_.size() >= kDeepestCall) {
+            || frames_.size() >= kDeepestCall) {
             notes_.meet(Unknown::Subprograms, number);
             return pc + 1;
         }
@@ -436,7 +532,7 @@ private:
         if (evaluator_.takeSystemRead())
             notes_.meet(Unknown::Variables, number);
         params_.enterCall(args);
-        returns_.push_back(pc + 1);
+        frames_.push_back(Frame{pc + 1});
         repeats_.emplace_back();
         return sub->second + 1;
     }
@@ -444,7 +540,7 @@ private:
     /// Endsub or return: back after the call, the value (if any) in #<_value>.
     std::size_t leave(std::size_t pc, std::uint32_t number)
     {
-        if (returns_.empty()) {
+        if (frames_.empty() || frames_.back().numbered) {
             broken(number);
             return pc + 1;
         }
@@ -458,8 +554,8 @@ private:
         params_.setNamed("_value", given ? v : 0.0);
         params_.setNamed("_value_returned", given ? 1.0 : 0.0);
         params_.leaveCall();
-        const std::size_t back = returns_.back();
-        returns_.pop_back();
+        const std::size_t back = frames_.back().back;
+        frames_.pop_back();
         repeats_.pop_back();
         return back;
     }
@@ -469,7 +565,9 @@ private:
     RunNotes& notes_;
     Parameters params_;
     Evaluator evaluator_;
-    std::vector<std::size_t> returns_;
+    std::vector<Frame> frames_;
+    /// The program numbers' lines that M98 called.
+    std::set<std::size_t> called_;
     /// The counts left of the repeats running, call by call.
     std::vector<std::map<std::size_t, double>> repeats_;
 };

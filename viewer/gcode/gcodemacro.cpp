@@ -548,7 +548,10 @@ void Evaluator::finishLine()
     pending_.clear();
 }
 
-bool readControlLine(std::string_view s, ControlLine& out)
+namespace {
+
+/// Past the blanks, a block-delete slash and an N word at the line's start.
+std::size_t pastLineHead(std::string_view s)
 {
     std::size_t i = 0;
     skipBlanks(s, i);
@@ -565,6 +568,31 @@ bool readControlLine(std::string_view s, ControlLine& out)
             skipBlanks(s, i);
         }
     }
+    return i;
+}
+
+} // namespace
+
+bool readProgramNumber(std::string_view s, std::uint64_t& number)
+{
+    std::size_t i = pastLineHead(s);
+    if (i >= s.size() || upper(s[i]) != 'O')
+        return false;
+    ++i;
+    skipBlanks(s, i);
+    const std::size_t from = i;
+    number = 0;
+    for (; i < s.size() && isDigit(s[i]) && number < 1000000000; ++i)
+        number = number * 10 + static_cast<unsigned>(s[i] - '0');
+    if (i == from || (i < s.size() && isDigit(s[i])))
+        return false;
+    ControlLine control;
+    return !readControlLine(s, control);
+}
+
+bool readControlLine(std::string_view s, ControlLine& out)
+{
+    std::size_t i = pastLineHead(s);
     if (i >= s.size() || upper(s[i]) != 'O')
         return false;
     ++i;

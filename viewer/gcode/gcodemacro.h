@@ -124,4 +124,9 @@ struct ControlLine {
 /// line, a program number (O1000) among them.
 bool readControlLine(std::string_view line, ControlLine& out);
 
+/// Reads a (trimmed) line that begins with a program number (O1000, after
+/// an N word if any), as M98 calls it: false for an O-word control line or
+/// any other line.
+bool readProgramNumber(std::string_view line, std::uint64_t& number);
+
 } // namespace gcode::detail

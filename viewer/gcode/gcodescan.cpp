@@ -111,7 +111,7 @@ void takeG(int code, std::uint32_t number, Block& b, Notes& notes)
 }
 
 /// What a word turned out to be, beyond those taken into the block.
-enum class WordKind { Taken, Subprogram, OtherAxis, EndsProgram };
+enum class WordKind { Taken, Subprogram, CallsSubprogram, LeavesSubprogram, OtherAxis, EndsProgram };
 
 /// One word with its number into the block: a path word's value, a G code
 /// among the line's; a subprogram M word or another axis only told.
@@ -133,6 +133,10 @@ enum class WordKind { Taken, Subprogram, OtherAxis, EndsProgram };
         return WordKind::Taken;
     case 'M': {
         const int t = codeTenths(value);
+        if (t == tenths(98))
+            return WordKind::CallsSubprogram;
+        if (t == tenths(99))
+            return WordKind::LeavesSubprogram;
         return isSubprogramM(t) ? WordKind::Subprogram : isProgramEndM(t) ? WordKind::EndsProgram : WordKind::Taken;
     }
     case 'A': case 'B': case 'C': case 'U': case 'V': case 'W':
@@ -146,9 +150,15 @@ enum class WordKind { Taken, Subprogram, OtherAxis, EndsProgram };
 /// One word with its number into the block, noting what is not understood.
 void takeWord(char letter, double value, std::uint32_t number, Block& b, Notes& notes, int* g, int& gCount)
 {
-    switch (takeAnyWord(letter, value, b, g, gCount)) {
+    switch (const WordKind kind = takeAnyWord(letter, value, b, g, gCount)) {
     case WordKind::Subprogram:
         notes.meet(Unknown::Subprograms, number);
+        break;
+    case WordKind::CallsSubprogram:
+    case WordKind::LeavesSubprogram:
+        // The program is to be run, its calls followed.
+        b.subprogram = kind == WordKind::CallsSubprogram ? kCallsSubprogram : kLeavesSubprogram;
+        notes.macros = true;
         break;
     case WordKind::OtherAxis:
         notes.meetCode(kLetterCode + letter, number);
@@ -423,7 +433,7 @@ bool sameBlock(const Block& a, const Block& b)
     if (a.line != b.line || a.words != b.words || a.motion != b.motion || a.plane != b.plane || a.units != b.units
         || a.distance != b.distance || a.arcDistance != b.arcDistance || a.returnMode != b.returnMode
         || a.diameter != b.diameter || a.workSystem != b.workSystem || a.nonModal != b.nonModal
-        || a.other != b.other || a.ends != b.ends)
+        || a.other != b.other || a.ends != b.ends || a.subprogram != b.subprogram)
         return false;
     for (int w = 0; w < kWordCount; ++w)
         if (a.has(static_cast<Word>(w)) && std::memcmp(&a.value[w], &b.value[w], sizeof(double)) != 0)

@@ -25,6 +25,11 @@ inline constexpr std::uint16_t kPolarWords = bit(WPolarDistance) | bit(WPolarAng
 /// The words that give where a move ends.
 inline constexpr std::uint16_t kAxisWords = bit(WX) | bit(WY) | bit(WZ) | kPolarWords;
 
+/// BlockHead::subprogram: M98 calls the subprogram O of its P (L times),
+/// M99 goes back from it.
+inline constexpr std::int8_t kCallsSubprogram = 1;
+inline constexpr std::int8_t kLeavesSubprogram = 2;
+
 /// One line read: its words and what its G codes set (-1: not set).
 struct BlockHead {
     std::uint32_t line = 0;      ///< its line number (as the driver counts them)
@@ -40,6 +45,7 @@ struct BlockHead {
     NonModal nonModal = NonModal::None;
     bool other = false;          ///< a code not understood: its coordinates are drawn straight
     bool ends = false;           ///< M2, M30: the program ends after this block
+    std::int8_t subprogram = 0;  ///< kCallsSubprogram (M98), kLeavesSubprogram (M99)
     std::uint16_t coded = 0;     ///< bits of the words whose value has a short code too (Block::code)
 
     bool has(Word w) const { return (words & bit(w)) != 0; }
@@ -51,7 +57,7 @@ struct BlockHead {
     {
         return words == 0 && motion < 0 && plane < 0 && units < 0 && distance < 0 && arcDistance < 0
                && returnMode < 0 && diameter < 0 && workSystem < 0 && nonModal == NonModal::None && !other
-               && !ends;
+               && !ends && subprogram == 0;
     }
 };
 

@@ -267,6 +267,57 @@ TEST(RunningPrograms, ProgramsThatNeverEndAreRefusedAndChangeNothing)
     }
 }
 
+TEST(RunningPrograms, SubprogramCallsThatCannotBeMadeAreNotedAndPassed)
+{
+    // Each line 2 is noted under the subprograms (or, for an end that belongs
+    // to the other kind of call, under the macros) and the run goes on.
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<double> x;
+        const std::string* kind;
+    };
+    const char* const sub = "\nM30\nO10\nG1 X5\nM99\n";
+    for (const Case& c : {
+             Case{"no P", "G1 X1\nM98\nG1 X2", {1, 2}, &vmsg::kGcodeSubprograms},
+             Case{"a number not in the file", "G1 X1\nM98 P11\nG1 X2", {1, 2}, &vmsg::kGcodeSubprograms},
+             Case{"P not whole", "G1 X1\nM98 P10.5\nG1 X2", {1, 2}, &vmsg::kGcodeSubprograms},
+             Case{"L not whole", "G1 X1\nM98 P10 L1.5\nG1 X2", {1, 2}, &vmsg::kGcodeSubprograms},
+             Case{"L below zero", "G1 X1\nM98 P10 L-1\nG1 X2", {1, 2}, &vmsg::kGcodeSubprograms},
+             Case{"an O-word return from M98's call", "G1 X1\nM98 P20\nG1 X2\nM30\nO20\no<s> return\nM99",
+                  {1, 2}, &vmsg::kGcodeMacros},
+         }) {
+        SCOPED_TRACE(c.name);
+        const Read r = readText(std::string(c.text) + sub);
+        ASSERT_EQ(r.outcome, ReadOutcome::Read);
+        EXPECT_EQ(r.points.X, c.x);
+        ASSERT_EQ(r.shown.size(), 1u);
+        const std::string note = r.shown[0].text;
+        EXPECT_EQ(note.rfind(vmsg::kGcodeNotePrefix + *c.kind + " (строк: 1, первая — ", 0), 0u) << note;
+    }
+    // M99 in a subroutine called by an O word is noted; the subroutine goes
+    // on to its end.
+    const Read inSub = readText("o<s> sub\nG1 X1\nM99\nG1 X2\no<s> endsub\no<s> call\nG1 X3\n");
+    ASSERT_EQ(inSub.outcome, ReadOutcome::Read);
+    EXPECT_EQ(inSub.points.X, (std::vector<double>{1, 2, 3}));
+    ASSERT_EQ(inSub.shown.size(), 1u);
+    EXPECT_EQ(inSub.shown[0].text, vmsg::kGcodeNotePrefix + vmsg::kGcodeMacros + " (строк: 1, первая — 3).");
+    // A subprogram calling itself stops at the depth of calls, noted.
+    const Read deep = readText("M98 P7\nM30\nO7\nG91 G1 X1\nM98 P7\nM99\n");
+    ASSERT_EQ(deep.outcome, ReadOutcome::Read);
+    EXPECT_EQ(deep.points.X.size(), 100u);
+    EXPECT_EQ(deep.points.X.back(), 100);
+    ASSERT_EQ(deep.shown.size(), 1u);
+    EXPECT_EQ(deep.shown[0].text, vmsg::kGcodeNotePrefix + vmsg::kGcodeSubprograms + " (строк: 1, первая — 5).");
+    // L0 calls none; many runs of one call are many points of its line.
+    const Read repeated = readText("M98 P7 L0\nM98 P7 L500\nM30\nO7\nG91 G1 X1\nM99\n");
+    ASSERT_EQ(repeated.outcome, ReadOutcome::Read);
+    EXPECT_EQ(repeated.points.X.size(), 500u);
+    EXPECT_EQ(repeated.points.X.back(), 500);
+    EXPECT_EQ(repeated.pointLines.front(), 5u);
+    EXPECT_TRUE(repeated.shown.empty());
+}
+
 TEST(RunningPrograms, EndAtM2WhereverItRuns)
 {
     // In a subroutine defined before the main program: the end of the

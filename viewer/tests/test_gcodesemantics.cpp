@@ -250,13 +250,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, 0, 5, 1, 1}, {1, 0, 5, 1, 2}, {1, 0, 1, 1, 2}, {1, 0, -1, 0, 2}, {1, 0, 1, 1, 2},
                  {5, 0, 1, 0, 4}, {5, 5, 1, 0, 5}},
                 vmsg::kGcodeNoMotion + " (строк: 2, первая — 4)"},
-        // M30 ends the program after its line's move: what follows, here
-        // another controller's subprogram, does not run, and is noted.
+        // M30 ends the program after its line's move: what follows, here a
+        // subprogram never called, does not run, and is noted.
         Fixture{"ProgramEndsAtM30",
                 {"G21 G90", "G0 X1", "G1 X2 F100 M30", "G1 X5", "%", "O2000 (SUB)", "G1 Y4", "M99"},
                 {{1, 0, 0, 1, 2}, {2, 0, 0, 0, 3}},
-                vmsg::kGcodeSubprograms + " (строк: 1, первая — 8); " + vmsg::kGcodeAfterEnd
-                    + " (строк: 2, первая — 4)"},
+                vmsg::kGcodeAfterEnd + " (строк: 3, первая — 4)"},
         // Parameters, expressions and O-word control: the points are the
         // controller's moves for the same programs; each point's line is
         // the line that ran.
@@ -330,6 +329,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 15, -1, 0, 4}, {0, 15, 2, 1, 5}, {10, 15, 2, 1, 3}, {10, 15, -1, 0, 4}, {10, 15, 2, 1, 5},
                  {20, 15, 2, 1, 3}, {20, 15, -1, 0, 4}, {20, 15, 2, 1, 5}, {20, 15, 10, 1, 16}},
                 ""},
+        // Subprograms by program number: M98 calls O of its P, L times, and
+        // M99 goes back; the parameters are the program's. A call of a
+        // number not in the file is noted and passed; a subprogram never
+        // called, after M30, does not run.
+        Fixture{"SubprogramsCalledByM98",
+                {"O0001 (MAIN)", "G21 G90 G17 F100", "G0 X0 Y0 Z1", "#1 = 0", "M98 P2000 L2", "M98 P100", "G0 X50",
+                 "M30", "O2000 (A STEP)", "#1 = [#1 + 1]", "G91 G1 X10 Z1", "M98 P3000", "G90", "M99", "O3000",
+                 "G91 G1 Y5", "G90", "M99", "O4000", "G1 Z9", "M99"},
+                {{0, 0, 1, 1, 3}, {10, 0, 2, 0, 11}, {10, 5, 2, 0, 16}, {20, 5, 3, 0, 11}, {20, 10, 3, 0, 16},
+                 {50, 10, 3, 1, 7}},
+                vmsg::kGcodeSubprograms + " (строк: 1, первая — 6); " + vmsg::kGcodeAfterEnd
+                    + " (строк: 2, первая — 20)"},
+        // A program number met on the way is passed, and M99 outside a call
+        // ends the program.
+        Fixture{"M99OutsideACallEndsTheProgram",
+                {"G21 G90 F100", "G0 X1", "O2000", "G1 Y1", "M99", "M98 P2000", "G1 X9"},
+                {{1, 0, 0, 1, 2}, {1, 1, 0, 0, 4}},
+                vmsg::kGcodeAfterEnd + " (строк: 2, первая — 6)"},
         // Polar words in the XY plane: the distance @ from the program's
         // zero (G55's, then G92's) and the angle ^ from +X, each the
         // position's where not given; under G91 added to the position's, hole

@@ -50,11 +50,11 @@ inline bool endsWhereWritten(Motion m) { return !isCycle(m) && !isSpline(m); }
 /// The non-modal codes (one line only).
 enum class NonModal : std::uint8_t {
     None,
-    Dwell,          ///< G4: its X and P are times
+    Dwell,          ///< G4: P its time (without P, another controller's: X its time)
     SetOffsets,     ///< G10 (L2, L20 work offsets; L1, L10, L11 tool table)
     Home,           ///< G28
     SecondHome,     ///< G30
-    StoreHome,      ///< G28.1, G30.1: nothing moves
+    StoreHome,      ///< G28.1, G30.1: the position stored (not followed)
     MachineCoords,  ///< G53
     ShiftOrigin,    ///< G92
     LocalOffset,    ///< G52: the offset G92 sets, given as its values

@@ -300,20 +300,32 @@ template <class Sink>
 bool stepOffsetsAndMove(ModalState& st, const Block& b, Sink& sink)
 {
     switch (b.nonModal) {
-    case NonModal::Dwell:
-    case NonModal::StoreHome:
-        return true; // a dwell's X and P are times; nothing moves
+    case NonModal::Dwell: {
+        // The axis words of a dwell of P move the tool, as the controller
+        // moves it; a dwell without P is another controller's, whose X is
+        // its time.
+        if (!b.has(WP) || !(b.words & kAxisWords))
+            return true;
+        Block move = b;
+        move.words &= static_cast<std::uint16_t>(~bit(WP));
+        move.nonModal = NonModal::None;
+        return stepOffsetsAndMove(st, move, sink);
+    }
     case NonModal::SetOffsets:
     case NonModal::ShiftOrigin:
     case NonModal::LocalOffset:
+        applyOffsets(st, b);
+        return true; // offsets are not moves: the axis words are the offsets'
     case NonModal::ClearShift:
     case NonModal::SuspendShift:
     case NonModal::RestoreShift:
+        // These take no axis words: those given move the tool.
         applyOffsets(st, b);
-        return true; // offsets are not moves
+        break;
     case NonModal::Home:
     case NonModal::SecondHome:
         return homeMove(st, b, sink);
+    case NonModal::StoreHome:
     case NonModal::None:
     case NonModal::MachineCoords:
         break;

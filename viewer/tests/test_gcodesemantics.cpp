@@ -118,6 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "G52 X1", "G1 X5"},
                 {{1, 1, 1, 1, 1}, {12, 1, 1, 0, 3}, {4, 1, 1, 0, 5}, {4, 1, 1, 0, 7}, {6, 1, 1, 0, 10}},
                 ""},
+        // A code that takes no axis words: those given move the tool in the
+        // motion mode in force, after the code. A G4 without P is another
+        // controller's dwell, whose X is its time.
+        Fixture{"AxisWordsOfCodesThatTakeNone",
+                {"G21 G90 G17 F100", "G0 X1", "G4 P0.5 X5 Y2", "G4 X3", "G28.1 X6", "G92 X0", "G92.2 G91 X1",
+                 "G90 G92.3 X2", "G92.1 G1 X4"},
+                {{1, 0, 0, 1, 2}, {5, 2, 0, 1, 3}, {6, 2, 0, 1, 5}, {7, 2, 0, 1, 7}, {8, 2, 0, 1, 8}, {4, 2, 0, 0, 9}},
+                ""},
         // The second part beside the first, where the tool cuts it.
         Fixture{"SecondPartBesideTheFirst",
                 {"G0 X0 Y0", "G1 X10", "G0 X50", "G92 X0 Y0", "G1 X10"},

@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(points.Y.size() == n && points.Z.size() == n && ref.pointLines.size() == n && ref.kinds.size() == n);
     const std::size_t physicalLines = std::size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
     // Loops and calls run lines again, and a call goes back to its subroutine
-    // or subprogram (M98, M99).
+    // or subprogram (M98).
     bool runsLinesAgain = false;
     for (std::size_t from = 0; from <= bytes.size() && !runsLinesAgain;) {
         std::size_t to = bytes.find('\n', from);
@@ -131,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         gcode::detail::Block block;
         gcode::detail::Notes notes;
         gcode::detail::scanLineFully(line, 1, block, notes);
-        runsLinesAgain = gcode::detail::readControlLine(line, control) || block.subprogram != 0;
+        runsLinesAgain =
+            gcode::detail::readControlLine(line, control) || block.subprogram == gcode::detail::kCallsSubprogram;
         from = to + 1;
     }
     for (std::size_t k = 0; k < n; ++k) {

@@ -148,17 +148,23 @@ enum class WordKind { Taken, Subprogram, CallsSubprogram, LeavesSubprogram, Othe
 }
 
 /// One word with its number into the block, noting what is not understood.
-void takeWord(char letter, double value, std::uint32_t number, Block& b, Notes& notes, int* g, int& gCount)
+/// running: for the read that runs the program, which follows M98's calls.
+void takeWord(char letter, double value, std::uint32_t number, Block& b, Notes& notes, int* g, int& gCount,
+              bool running)
 {
-    switch (const WordKind kind = takeAnyWord(letter, value, b, g, gCount)) {
+    switch (takeAnyWord(letter, value, b, g, gCount)) {
     case WordKind::Subprogram:
         notes.meet(Unknown::Subprograms, number);
         break;
     case WordKind::CallsSubprogram:
-    case WordKind::LeavesSubprogram:
         // The program is to be run, its calls followed.
-        b.subprogram = kind == WordKind::CallsSubprogram ? kCallsSubprogram : kLeavesSubprogram;
+        b.subprogram = kCallsSubprogram;
         notes.macros = true;
+        break;
+    case WordKind::LeavesSubprogram:
+        // Outside a call, which only the run follows, M99 ends the program.
+        b.subprogram = kLeavesSubprogram;
+        b.ends = b.ends || !running;
         break;
     case WordKind::OtherAxis:
         notes.meetCode(kLetterCode + letter, number);
@@ -346,7 +352,7 @@ void scanLineFully(std::string_view s, std::uint32_t number, Block& b, Notes& no
                     if (evaluator) {
                         ValueError error;
                         if (evaluator->value(s, i, value, error))
-                            takeWord(letter, value, number, b, notes, g, gCount);
+                            takeWord(letter, value, number, b, notes, g, gCount, evaluator != nullptr);
                         else
                             notes.meet(unknownOf(error), number);
                         continue;
@@ -358,7 +364,7 @@ void scanLineFully(std::string_view s, std::uint32_t number, Block& b, Notes& no
                            number);
                 continue;
             }
-            takeWord(letter, value, number, b, notes, g, gCount);
+            takeWord(letter, value, number, b, notes, g, gCount, evaluator != nullptr);
             continue;
         }
         if (c == '(') {
@@ -415,7 +421,7 @@ void scanLineFully(std::string_view s, std::uint32_t number, Block& b, Notes& no
                            number);
             continue;
         }
-        takeWord(letter, value, number, b, notes, g, gCount);
+        takeWord(letter, value, number, b, notes, g, gCount, evaluator != nullptr);
     }
     if (programNumber) {
         static_cast<BlockHead&>(b) = BlockHead();

@@ -44,7 +44,7 @@ struct BlockHead {
     std::int8_t workSystem = -1; ///< 0 to 8
     NonModal nonModal = NonModal::None;
     bool other = false;          ///< a code not understood: its coordinates are drawn straight
-    bool ends = false;           ///< M2, M30: the program ends after this block
+    bool ends = false;           ///< M2, M30 (M99 but where the program is run): the program ends after this block
     std::int8_t subprogram = 0;  ///< kCallsSubprogram (M98), kLeavesSubprogram (M99)
     std::uint16_t coded = 0;     ///< bits of the words whose value has a short code too (Block::code)
 

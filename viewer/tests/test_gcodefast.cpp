@@ -354,11 +354,11 @@ TEST(GcodeThreaded, LongProgramSplitAcrossThreadsReadsAlikeOnOneThreadAndMany)
 TEST(GcodeThreaded, AProgramEndedHalfwayReadsAlikeOnOneThreadAndMany)
 {
     // The end comes in any piece: the pieces after it follow, count and put
-    // nothing, and note every block.
+    // nothing, and note every block. M99 ends a program that calls nothing.
     std::mt19937 rng(30);
-    for (int k = 0; k < 8; ++k) {
-        const std::string text = randomProgram(rng, 200, "\n") + (k % 2 ? "\nM30\n" : "\nG1 X1 M2\n")
-                                 + randomProgram(rng, 200, "\n");
+    static const char* const kEnds[] = {"\nM30\n", "\nG1 X1 M2\n", "\nM99\n"};
+    for (int k = 0; k < 9; ++k) {
+        const std::string text = randomProgram(rng, 200, "\n") + kEnds[k % 3] + randomProgram(rng, 200, "\n");
         expectSameRead(text, "ended program " + std::to_string(k));
     }
 }
@@ -516,6 +516,8 @@ TEST(GcodeScan, UsualLinesScanQuicklyAsTheLongWay)
         {"G10 L2 P1 X5", false},  // offsets checked the long way
         {"G12 X1", false},        // a code not understood
         {"M98 P100", false},      // subprogram
+        {"M99", false},           // the end of one
+        {"G1 @5 ^30", false},     // polar words
         {"A10 X1", false},        // another axis
         {"X 10", false},          // a blank before the number
         {"X1 0", false},          // digits after a blank

@@ -7,6 +7,7 @@
 #include "gcodereads.h"
 #include "gcode.h"
 #include "gcodemacro.h"
+#include "gcodescan.h"
 #include "viewermessages.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +265,31 @@ TEST(RunningPrograms, ProgramsThatNeverEndAreRefusedAndChangeNothing)
                   vmsg::kEndlessProgram1 + "10000" + vmsg::kEndlessProgram2 + "p.nc");
         EXPECT_EQ(r.lines.first.size(), 1u);
         EXPECT_EQ(r.points.X.size(), 1u);
+    }
+}
+
+TEST(RunningPrograms, OnlyACallSendsAProgramToTheRun)
+{
+    // M98 is followed only by the read that runs the program; M99 outside a
+    // call ends it, as M2 does, so a program that calls nothing keeps the
+    // threaded read.
+    gcode::detail::Parameters params;
+    gcode::detail::Evaluator evaluator(params);
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "run" : "scan");
+        gcode::detail::Evaluator* e = running ? &evaluator : nullptr;
+        gcode::detail::Block b;
+        gcode::detail::Notes notes;
+        gcode::detail::scanLineFully("M98 P10 L2", 1, b, notes, e);
+        EXPECT_EQ(b.subprogram, gcode::detail::kCallsSubprogram);
+        EXPECT_TRUE(notes.macros);
+        EXPECT_FALSE(b.ends);
+        notes = {};
+        gcode::detail::scanLineFully("G1 X1 M99", 2, b, notes, e);
+        EXPECT_EQ(b.subprogram, gcode::detail::kLeavesSubprogram);
+        EXPECT_FALSE(notes.macros);
+        EXPECT_EQ(b.ends, !running);
+        EXPECT_TRUE(notes.empty());
     }
 }
 

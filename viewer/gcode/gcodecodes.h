@@ -95,6 +95,7 @@ constexpr Code gCodeOf(int t)
     case tenths(85): case tenths(86): case tenths(87): case tenths(88): case tenths(89):
         return {Group::Motion, t};
     case tenths(74): return {Group::Motion, static_cast<int>(Motion::Tap)}; // left-hand: drawn as G84
+    case tenths(33): return {Group::Motion, static_cast<int>(Motion::Feed)}; // in step with the spindle
     case tenths(17): return {Group::Plane, kPlaneXY};
     case tenths(18): return {Group::Plane, kPlaneZX};
     case tenths(19): return {Group::Plane, kPlaneYZ};

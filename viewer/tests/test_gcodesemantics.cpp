@@ -92,6 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {4, 0, 1, 1, 4}, {4, 0, -2, 0, 4}, {4, 0, 1, 0, 4},
                  {6, 0, 5, 1, 5}, {6, 0, 1, 1, 5}, {6, 0, -2, 0, 5}, {6, 0, 5, 0, 5}},
                 ""},
+        // G33 feeds in step with the spindle: a straight feed.
+        Fixture{"SpindleSynchronisedMove",
+                {"G21 G90 G18 M3 S100", "G0 X10 Z5", "G33 Z-5 K1", "G0 Z5"},
+                {{10, 0, 5, 1, 2}, {10, 0, -5, 0, 3}, {10, 0, 5, 1, 4}},
+                ""},
         // The same hole three times: drawn once.
         Fixture{"RepeatsUnderG90",
                 {"G0 X0 Y0 Z10", "G81 X5 Y5 R2 Z-1 L3"},

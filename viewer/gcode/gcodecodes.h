@@ -27,6 +27,7 @@ enum class Motion : std::int16_t {
     CounterClockwise = tenths(3),
     CubicSpline = tenths(5),
     QuadraticSpline = tenths(5, 1),
+    RigidTap = tenths(33, 1), ///< in to the end at feed and back out to where it began
     None = tenths(80), ///< no motion mode in force: at the program's start and after G80
     PeckHighSpeed = tenths(73),
     Drill = tenths(81),
@@ -45,7 +46,7 @@ inline bool isArc(Motion m) { return m == Motion::Clockwise || m == Motion::Coun
 inline bool isSpline(Motion m) { return m == Motion::CubicSpline || m == Motion::QuadraticSpline; }
 /// A motion whose blocks leave nothing in the state but where the tool ends
 /// (no cycle's levels, no spline's tangent).
-inline bool endsWhereWritten(Motion m) { return !isCycle(m) && !isSpline(m); }
+inline bool endsWhereWritten(Motion m) { return !isCycle(m) && !isSpline(m) && m != Motion::RigidTap; }
 
 /// The non-modal codes (one line only).
 enum class NonModal : std::uint8_t {
@@ -96,6 +97,7 @@ constexpr Code gCodeOf(int t)
         return {Group::Motion, t};
     case tenths(74): return {Group::Motion, static_cast<int>(Motion::Tap)}; // left-hand: drawn as G84
     case tenths(33): return {Group::Motion, static_cast<int>(Motion::Feed)}; // in step with the spindle
+    case tenths(33, 1): return {Group::Motion, static_cast<int>(Motion::RigidTap)};
     case tenths(17): return {Group::Plane, kPlaneXY};
     case tenths(18): return {Group::Plane, kPlaneZX};
     case tenths(19): return {Group::Plane, kPlaneYZ};

@@ -289,6 +289,12 @@ bool motionMove(ModalState& st, const Block& b, Sink& sink)
         return true;
     double target[3];
     targetOf(st, b, target);
+    if (m == Motion::RigidTap) {
+        // The tap goes in and comes back out the way it went.
+        const double start[3] = {st.pos[0], st.pos[1], st.pos[2]};
+        return straightMove(st, target, MoveKind::Feed, b.line, sink)
+               && straightMove(st, start, MoveKind::Feed, b.line, sink);
+    }
     if (m == Motion::None && !b.other)
         sink.note(Unknown::NoMotion, b.line);
     return straightMove(st, target, m == Motion::Rapid ? MoveKind::Rapid : MoveKind::Feed, b.line, sink);

@@ -292,7 +292,8 @@ std::string randomProgram(std::mt19937& rng, int count, const char* end)
     static const char* const kModes[] = {"G90", "G91", "G20", "G21", "G17", "G18", "G19", "G90.1", "G91.1", "G98", "G99", "G80",
                                          "G7", "G8", "G54", "G55", "G59.3"};
     static const char* const kOther[] = {"G41", "G92", "G68", "G65 P9", "GOTO 5", "G4 P1", "G28", "A3", "F300", "S1000 M3", "T1 M6",
-                                         "G92.1", "G92.2", "G92.3", "G10 L2 P2", "G10 L20 P0", "G53 G0", "G30", "P3", "L4"};
+                                         "G92.1", "G92.2", "G92.3", "G10 L2 P2", "G10 L20 P0", "G53 G0", "G30", "P3", "L4",
+                                         "G33.1 K1", "G74"};
     std::string text;
     for (int i = 0; i < count; ++i) {
         std::string line;
@@ -305,7 +306,7 @@ std::string randomProgram(std::mt19937& rng, int count, const char* end)
         case 4: case 5: line += "G3"; break;
         case 6: line += kModes[pick(17)]; break;
         case 7: line += pick(2) ? "G81" : "G83 Q1"; break;
-        case 8: line += kOther[pick(20)]; break;
+        case 8: line += kOther[pick(22)]; break;
         case 9: line += pick(2) ? "(a comment X40)" : "; X60 Y5"; break;
         case 10: line += pick(3) ? "" : "   "; break;
         default: break;

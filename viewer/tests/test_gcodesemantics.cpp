@@ -97,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"G21 G90 G18 M3 S100", "G0 X10 Z5", "G33 Z-5 K1", "G0 Z5"},
                 {{10, 0, 5, 1, 2}, {10, 0, -5, 0, 3}, {10, 0, 5, 1, 4}},
                 ""},
+        // G33.1 taps rigidly: in to the end and out again to where it began.
+        Fixture{"RigidTapping",
+                {"G21 G90 G17 M3 S100", "G0 X1 Y1 Z5", "G33.1 X3 Z-5 K1", "G0 Z6"},
+                {{1, 1, 5, 1, 2}, {3, 1, -5, 0, 3}, {1, 1, 5, 0, 3}, {1, 1, 6, 1, 4}},
+                ""},
         // The same hole three times: drawn once.
         Fixture{"RepeatsUnderG90",
                 {"G0 X0 Y0 Z10", "G81 X5 Y5 R2 Z-1 L3"},

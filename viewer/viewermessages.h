@@ -118,6 +118,8 @@ inline const std::string kFigTotalTime = "Время всего, без учёт
 // "Подача до первого F, не учтена во времени: 10,000 мм, с строки 3"
 inline const std::string kFigUntimed = "Подача до первого F, не учтена во времени";
 inline const std::string kFigUntimedLine = " мм, первая — строка ";
+// "Подача на оборот (G95), не учтена во времени: 10,000 мм, первая — строка 3"
+inline const std::string kFigPerRevolution = "Подача на оборот (G95), не учтена во времени";
 
 // A file shown that changed on disk and could not be read again: the window
 // keeps its contour and its title begins with the file's prefix and what the

@@ -74,6 +74,7 @@ enum class Group : std::uint8_t {
     Return,      ///< value: 1 to the start height (G98), 0 to R (G99)
     Diameter,    ///< value: 1 X words are diameters (G7), 0 radii (G8)
     WorkSystem,  ///< value: 0 for G54 ... 8 for G59.3
+    FeedMode,    ///< value: a FeedRate::Mode (G94, G93, G95)
     NonModal,    ///< value: a NonModal
     Silent,      ///< nothing the drawing could show: compensation off, tool length, path and feed modes, probing
     Compensation, ///< G41, G42: not understood
@@ -136,9 +137,11 @@ constexpr Code gCodeOf(int t)
     // drawn is the same with or without them.
     case tenths(9): case tenths(15): case tenths(29): case tenths(40): case tenths(43): case tenths(43, 1):
     case tenths(43, 4): case tenths(44): case tenths(49): case tenths(61): case tenths(61, 1):
-    case tenths(64): case tenths(69): case tenths(93): case tenths(94): case tenths(95): case tenths(96):
-    case tenths(97):
+    case tenths(64): case tenths(69): case tenths(96): case tenths(97):
         return {Group::Silent, 0};
+    case tenths(94): return {Group::FeedMode, 0};
+    case tenths(93): return {Group::FeedMode, 1};
+    case tenths(95): return {Group::FeedMode, 2};
     case tenths(41): case tenths(42): return {Group::Compensation, 0};
     case tenths(68): case tenths(68, 1): case tenths(68, 2): return {Group::Rotation, 0};
     case tenths(65): case tenths(66): case tenths(66, 1): case tenths(67): return {Group::Macro, 0};

@@ -31,8 +31,8 @@ struct Failure {
 struct FollowSink {
     /// Where an arc ends is all that matters here.
     static constexpr bool kPositionsOnly = true;
-    bool straight(const double*, const double*, MoveKind, double, std::uint32_t) { return true; }
-    bool arc(const ArcWords&, const double*, double, std::uint32_t) { return true; }
+    bool straight(const double*, const double*, MoveKind, FeedRate, std::uint32_t) { return true; }
+    bool arc(const ArcWords&, const double*, FeedRate, std::uint32_t) { return true; }
     void note(Unknown, std::uint32_t) {}
     bool tooMany(std::uint32_t) { return false; }
 };
@@ -45,12 +45,12 @@ struct CountSink {
     bool tooManyPoints = false;
     ArcMemo memo{};
 
-    bool straight(const double*, const double*, MoveKind, double, std::uint32_t)
+    bool straight(const double*, const double*, MoveKind, FeedRate, std::uint32_t)
     {
         ++points;
         return true;
     }
-    bool arc(const ArcWords& w, const double* to, double, std::uint32_t line)
+    bool arc(const ArcWords& w, const double* to, FeedRate, std::uint32_t line)
     {
         const ArcGeometry g = shapeArc<false>(w, to, memo);
         if (g.bad)
@@ -75,11 +75,11 @@ struct CountingFollower {
     CountSink count;
     bool stopped = false;
 
-    bool straight(const double* from, const double* to, MoveKind kind, double feed, std::uint32_t line)
+    bool straight(const double* from, const double* to, MoveKind kind, FeedRate feed, std::uint32_t line)
     {
         return stopped || count.straight(from, to, kind, feed, line);
     }
-    bool arc(const ArcWords& w, const double* to, double feed, std::uint32_t line)
+    bool arc(const ArcWords& w, const double* to, FeedRate feed, std::uint32_t line)
     {
         return stopped || count.arc(w, to, feed, line);
     }
@@ -215,7 +215,7 @@ struct EmitSink {
             widen(r);
         return true;
     }
-    bool straight(const double* from, const double* to, MoveKind kind, double feed, std::uint32_t line)
+    bool straight(const double* from, const double* to, MoveKind kind, FeedRate feed, std::uint32_t line)
     {
         if (!point(to, static_cast<std::uint8_t>(kind), line))
             return false;
@@ -223,7 +223,7 @@ struct EmitSink {
             figures->addMove(kind, straightLength(from, to), feed, line);
         return true;
     }
-    bool arc(const ArcWords& w, const double* to, double feed, std::uint32_t line)
+    bool arc(const ArcWords& w, const double* to, FeedRate feed, std::uint32_t line)
     {
         const ArcGeometry& g = arcs.shape(w, to, line);
         if (g.shape == ArcShape::TooManyPoints)

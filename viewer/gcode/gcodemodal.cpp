@@ -22,6 +22,8 @@ void applyOtherModes(ModalState& st, const Block& b)
         st.absoluteCentre = b.arcDistance == 1;
     if (b.returnMode >= 0)
         st.returnToStart = b.returnMode == 1;
+    if (b.feedMode >= 0)
+        st.feedMode = static_cast<FeedRate::Mode>(b.feedMode);
 }
 
 namespace {

@@ -4,8 +4,8 @@
 // codes set, the offsets, and the moves a block makes, handed to a sink.
 //
 // A sink takes what a block does:
-//   bool straight(const double from[3], const double to[3], MoveKind kind, double feedMm, std::uint32_t line);
-//   bool arc(const ArcWords& w, const double to[3], double feedMm, std::uint32_t line);
+//   bool straight(const double from[3], const double to[3], MoveKind kind, FeedRate feed, std::uint32_t line);
+//   bool arc(const ArcWords& w, const double to[3], FeedRate feed, std::uint32_t line);
 //   void note(Unknown u, std::uint32_t line);
 //   bool tooMany(std::uint32_t line);  // a block that would give more than kMaxPoints points
 // each returning false to stop. Every driver steps through the same blocks
@@ -35,6 +35,7 @@ struct ModalState {
     bool diameter = false;      ///< G7: X words are diameters
     bool ended = false;         ///< past M2 or M30: nothing more runs
     double feed = 0;            ///< the F word in force, in the program's units; 0 before any
+    FeedRate::Mode feedMode = FeedRate::PerMinute;
     // Offsets: the program's zero in drawn coordinates is origin.
     int system = 0;
     bool shifted = false; ///< origin is not zero
@@ -77,8 +78,11 @@ struct ModalState {
         const double word = inches ? mm / 25.4 : mm;
         return axis == 0 && diameter ? word * 2 : word;
     }
-    /// The feed in mm/min.
-    double feedMm() const { return inches ? feed * 25.4 : feed; }
+    /// The feed in force: mm/min, 1/min under G93, mm a turn under G95.
+    FeedRate feedRate() const
+    {
+        return {feedMode == FeedRate::InverseTime ? feed : inches ? feed * 25.4 : feed, feedMode};
+    }
 
     void updateOrigin()
     {
@@ -188,7 +192,7 @@ namespace gcode::detail {
 template <class Sink>
 bool straightMove(ModalState& st, const double target[3], MoveKind kind, std::uint32_t line, Sink& sink)
 {
-    if (!sink.straight(st.pos, target, kind, st.feedMm(), line))
+    if (!sink.straight(st.pos, target, kind, st.feedRate(), line))
         return false;
     std::copy(target, target + 3, st.pos);
     return true;
@@ -242,7 +246,7 @@ bool arcMove(ModalState& st, const Block& b, const double target[3], Sink& sink)
     // P turns: P - 1 full turns before the end.
     if (b.has(WP) && b.value[WP] >= 2 && b.value[WP] == std::floor(b.value[WP]))
         w.extraTurns = std::min(b.value[WP], 1e12) - 1;
-    if (!sink.arc(w, target, st.feedMm(), b.line))
+    if (!sink.arc(w, target, st.feedRate(), b.line))
         return false;
     std::copy(target, target + 3, st.pos);
     return true;

@@ -88,6 +88,7 @@ void takeG(int code, Code c, std::uint32_t number, Block& b, Notes& notes)
     case Group::Return: b.returnMode = v8; break;
     case Group::Diameter: b.diameter = v8; break;
     case Group::WorkSystem: b.workSystem = v8; break;
+    case Group::FeedMode: b.feedMode = v8; break;
     case Group::NonModal: b.nonModal = static_cast<NonModal>(c.value); break;
     case Group::Silent: break;
     case Group::Compensation: notes.meet(Unknown::CutterCompensation, number); break;
@@ -438,7 +439,8 @@ bool sameBlock(const Block& a, const Block& b)
 {
     if (a.line != b.line || a.words != b.words || a.motion != b.motion || a.plane != b.plane || a.units != b.units
         || a.distance != b.distance || a.arcDistance != b.arcDistance || a.returnMode != b.returnMode
-        || a.diameter != b.diameter || a.workSystem != b.workSystem || a.nonModal != b.nonModal
+        || a.diameter != b.diameter || a.workSystem != b.workSystem || a.feedMode != b.feedMode
+        || a.nonModal != b.nonModal
         || a.other != b.other || a.ends != b.ends || a.subprogram != b.subprogram)
         return false;
     for (int w = 0; w < kWordCount; ++w)

@@ -42,6 +42,7 @@ struct BlockHead {
     std::int8_t returnMode = -1; ///< 1 to the start height
     std::int8_t diameter = -1;   ///< 1 diameters
     std::int8_t workSystem = -1; ///< 0 to 8
+    std::int8_t feedMode = -1;   ///< a FeedRate::Mode
     NonModal nonModal = NonModal::None;
     bool other = false;          ///< a code not understood: its coordinates are drawn straight
     bool ends = false;           ///< M2, M30 (M99 but where the program is run): the program ends after this block
@@ -51,12 +52,16 @@ struct BlockHead {
     bool has(Word w) const { return (words & bit(w)) != 0; }
     /// A mode other than the motion is set (the signs of all the modes
     /// together: negative only when none is set).
-    bool setsModes() const { return (plane & units & distance & arcDistance & returnMode & diameter & workSystem) >= 0; }
+    bool setsModes() const
+    {
+        return (plane & units & distance & arcDistance & returnMode & diameter & workSystem & feedMode) >= 0;
+    }
     /// Nothing that moves or changes a mode: the line need not be kept.
     bool idle() const
     {
         return words == 0 && motion < 0 && plane < 0 && units < 0 && distance < 0 && arcDistance < 0
-               && returnMode < 0 && diameter < 0 && workSystem < 0 && nonModal == NonModal::None && !other
+               && returnMode < 0 && diameter < 0 && workSystem < 0 && feedMode < 0 && nonModal == NonModal::None
+               && !other
                && !ends && subprogram == 0;
     }
 };

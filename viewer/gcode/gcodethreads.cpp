@@ -184,7 +184,7 @@ std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t
     out[3] = byte(h.returnMode) | byte(h.diameter) << 8 | byte(h.workSystem) << 16
              | std::uint32_t{static_cast<std::uint8_t>(h.nonModal)} << 24;
     out[4] = std::uint32_t{static_cast<std::uint16_t>(h.motion)} | (h.other ? std::uint32_t(1) << 16 : 0)
-             | (h.ends ? std::uint32_t(1) << 17 : 0);
+             | (h.ends ? std::uint32_t(1) << 17 : 0) | byte(h.feedMode) << 24;
     return out + kPackedMost;
 }
 
@@ -196,7 +196,7 @@ std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t
     if (!(p[0] & kMoreFollows)) {
         h.line = before + (p[0] >> kLineShift);
         h.motion = static_cast<std::int16_t>(static_cast<int>((p[0] >> kMotionShift) & kMotionBits) - 1);
-        h.plane = h.units = h.distance = h.arcDistance = h.returnMode = h.diameter = h.workSystem = -1;
+        h.plane = h.units = h.distance = h.arcDistance = h.returnMode = h.diameter = h.workSystem = h.feedMode = -1;
         h.nonModal = NonModal::None;
         h.other = false;
         h.ends = false;
@@ -215,6 +215,7 @@ std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t
     h.motion = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[4]));
     h.other = ((p[4] >> 16) & 1) != 0;
     h.ends = ((p[4] >> 17) & 1) != 0;
+    h.feedMode = byte(p[4], 3);
     return p + kPackedMost;
 }
 

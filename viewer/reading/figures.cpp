@@ -43,4 +43,7 @@ void FileFigures::append(const FileFigures& later)
     untimedFeedNm = addSaturated(untimedFeedNm, later.untimedFeedNm);
     if (untimedFirstLine == 0)
         untimedFirstLine = later.untimedFirstLine;
+    perRevolutionNm = addSaturated(perRevolutionNm, later.perRevolutionNm);
+    if (perRevolutionFirstLine == 0)
+        perRevolutionFirstLine = later.perRevolutionFirstLine;
 }

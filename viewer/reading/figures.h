@@ -40,6 +40,21 @@ enum class MoveKind : std::uint8_t {
     Rapid = 1, ///< a rapid move, timed at the rapid rate when the figures are shown
 };
 
+/// The feed of a move, as the F word in force and its mode time it.
+struct FeedRate {
+    enum Mode : std::uint8_t {
+        PerMinute,    ///< G94: value in mm/min
+        InverseTime,  ///< G93: the move takes 1/value minutes
+        PerRevolution ///< G95: value in mm a turn of the spindle, whose speed the figures do not follow
+    };
+    double value = 0; ///< 0 or less: no F given yet
+    Mode mode = PerMinute;
+
+    FeedRate() = default;
+    FeedRate(double mmPerMinute) : value(mmPerMinute) {}
+    FeedRate(double v, Mode m) : value(v), mode(m) {}
+};
+
 /// Lengths and times are summed as whole nanometres and nanoseconds, so that
 /// the sums are the same whichever way the reading is split among threads.
 struct FileFigures {
@@ -52,11 +67,12 @@ struct FileFigures {
     std::int64_t feedTimeNs = 0;     ///< the timed feed moves at their programmed feeds
     std::int64_t untimedFeedNm = 0;  ///< feed moves before any F word: not timed
     std::uint32_t untimedFirstLine = 0; ///< line of the first feed move before any F (0: none)
+    std::int64_t perRevolutionNm = 0;  ///< feed moves at a feed a turn (G95): not timed
+    std::uint32_t perRevolutionFirstLine = 0; ///< line of the first of them (0: none)
 
     /// One move of lengthMm millimetres (an arc measured along the arc) from
-    /// source line `line`; feedMmPerMin is the feed in force in mm/min, 0 or
-    /// less when no F has been given yet.
-    void addMove(MoveKind kind, double lengthMm, double feedMmPerMin, std::uint32_t line)
+    /// source line `line` at the feed in force.
+    void addMove(MoveKind kind, double lengthMm, FeedRate feed, std::uint32_t line)
     {
         using figuresdetail::addSaturated, figuresdetail::wholeSaturated;
         const std::int64_t nm = wholeSaturated(lengthMm * 1e6);
@@ -67,8 +83,13 @@ struct FileFigures {
         feedNm = addSaturated(feedNm, nm);
         if (!gcode)
             return;
-        if (feedMmPerMin > 0) {
-            feedTimeNs = addSaturated(feedTimeNs, wholeSaturated(lengthMm / feedMmPerMin * 60e9));
+        if (feed.value > 0 && feed.mode == FeedRate::PerRevolution) {
+            perRevolutionNm = addSaturated(perRevolutionNm, nm);
+            if (perRevolutionFirstLine == 0 && nm > 0)
+                perRevolutionFirstLine = line;
+        } else if (feed.value > 0) {
+            const double minutes = feed.mode == FeedRate::InverseTime ? 1 / feed.value : lengthMm / feed.value;
+            feedTimeNs = addSaturated(feedTimeNs, wholeSaturated(minutes * 60e9));
         } else {
             untimedFeedNm = addSaturated(untimedFeedNm, nm);
             if (untimedFirstLine == 0 && nm > 0)

@@ -152,6 +152,20 @@ TEST(FiguresText, ArcsG20FeedsAndAMoveBeforeAnyF)
     }
 }
 
+TEST(FiguresText, FeedsATurnAreNamedApartAndNotTimed)
+{
+    FileFigures f = gcodeFigures();
+    f.addPoint(0, 0, 0);
+    f.addMove(MoveKind::Feed, 6, 60, 1);
+    f.addMove(MoveKind::Feed, 4, FeedRate(0.2, FeedRate::PerRevolution), 2);
+    f.addMove(MoveKind::Feed, 3, FeedRate(0.5, FeedRate::InverseTime), 3);
+    const std::vector<FigureLine> lines = figureLines(f, 1, "p.nc", 3, 4, kRapidRateDefault);
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines.at(6).value, "13,000 мм");
+    EXPECT_EQ(lines.at(8).value, "0:02:06"); // 6 s, and two minutes for the inverse time of 0.5
+    EXPECT_EQ(lines.back(), (FigureLine{"Подача на оборот (G95), не учтена во времени", "4,000 мм, первая — строка 2"}));
+}
+
 TEST(FiguresText, FileWithoutPointsHasNoExtents)
 {
     const std::vector<FigureLine> lines = figureLines(FileFigures(), 1, "e.txt", 0, 0, kRapidRateDefault);
@@ -338,13 +352,18 @@ TEST(InfoJson, GcodeKeysAndStrings)
               "\"min\":{\"x\":0.000,\"y\":0.000,\"z\":0.000},\"max\":{\"x\":10.000,\"y\":10.000,\"z\":5.000},"
               "\"size\":{\"x\":10.000,\"y\":10.000,\"z\":5.000},\"feed_length_mm\":40.000,\"rapid_length_mm\":10.000,"
               "\"feed_time_s\":24.000,\"rapid_time_s\":0.240,\"total_time_s\":24.240,\"rapid_rate_mm_per_min\":2500,"
-              "\"untimed_feed_length_mm\":0.000,\"untimed_first_line\":null}");
+              "\"untimed_feed_length_mm\":0.000,\"untimed_first_line\":null,"
+              "\"per_revolution_feed_length_mm\":0.000,\"per_revolution_first_line\":null}");
     FileFigures g = gcodeFigures();
     g.addMove(MoveKind::Feed, 2.5, 0, 7);
     const std::string j = figuresJson(g, 2, "Программа.nc", 1, 1, 5000);
     EXPECT_NE(j.find("\"path\":\"Программа.nc\""), std::string::npos) << j;
     EXPECT_NE(j.find("\"min\":null,\"max\":null,\"size\":null"), std::string::npos) << j;
-    EXPECT_NE(j.find("\"untimed_feed_length_mm\":2.500,\"untimed_first_line\":7}"), std::string::npos) << j;
+    EXPECT_NE(j.find("\"untimed_feed_length_mm\":2.500,\"untimed_first_line\":7,"), std::string::npos) << j;
+    g.addMove(MoveKind::Feed, 1.25, FeedRate(0.1, FeedRate::PerRevolution), 9);
+    const std::string k = figuresJson(g, 2, "p.nc", 1, 1, 5000);
+    EXPECT_NE(k.find("\"per_revolution_feed_length_mm\":1.250,\"per_revolution_first_line\":9}"), std::string::npos)
+        << k;
 }
 
 class Walk : public testing::Test {

@@ -533,6 +533,8 @@ TEST(GcodeFigures, LengthsTimesAndExtentsOfTheMoves)
         std::vector<std::string> program;
         std::int64_t feedNm, rapidNm, feedTimeNs, untimedFeedNm;
         std::uint32_t untimedFirstLine;
+        std::int64_t perRevolutionNm = 0;
+        std::uint32_t perRevolutionFirstLine = 0;
     };
     const Case cases[] = {
         // 40 mm at 100 mm/min: 24 s.
@@ -546,6 +548,13 @@ TEST(GcodeFigures, LengthsTimesAndExtentsOfTheMoves)
         // A drilling cycle: rapids over and back, the feed into the hole.
         {"cycle", {"G0 X0 Y0 Z10", "G81 X3 Y4 R2 Z-1 F30"}, 3'000'000, 10'000'000 + 5'000'000 + 8'000'000 + 3'000'000,
          6'000'000'000, 0, 0},
+        // Inverse time: each move takes 1/F minutes, whatever its length (and
+        // its units); back under G94, F per minute again.
+        {"inverse time", {"G93 G1 X10 F2", "G20 X1 F4", "G94 G21 X0 F60"}, 10'000'000 + 15'400'000 + 25'400'000, 0,
+         30'000'000'000 + 15'000'000'000 + 25'400'000'000, 0, 0},
+        // A feed a turn: the spindle's speed is not followed, so not timed.
+        {"per revolution", {"G1 X1 F60", "G95 X5 F0.2", "G3 X5 Y0 I-2.5 J0", "G94 G1 X6 F60"},
+         1'000'000 + 4'000'000 + 15'707'963 + 1'000'000, 0, 2'000'000'000, 0, 0, 19'707'963, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -557,6 +566,8 @@ TEST(GcodeFigures, LengthsTimesAndExtentsOfTheMoves)
         EXPECT_NEAR(static_cast<double>(r.figures.feedTimeNs), static_cast<double>(c.feedTimeNs), 1000);
         EXPECT_EQ(r.figures.untimedFeedNm, c.untimedFeedNm);
         EXPECT_EQ(r.figures.untimedFirstLine, c.untimedFirstLine);
+        EXPECT_EQ(r.figures.perRevolutionNm, c.perRevolutionNm);
+        EXPECT_EQ(r.figures.perRevolutionFirstLine, c.perRevolutionFirstLine);
     }
     const Read square = readProgram({"G1 X10 F100", "Y10", "X0", "Y0"});
     EXPECT_TRUE(square.figures.anyPoint);

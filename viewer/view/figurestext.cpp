@@ -122,6 +122,9 @@ std::vector<FigureLine> figureLines(const FileFigures& f, int file, const std::s
     if (f.untimedFirstLine != 0 || f.untimedFeedNm != 0)
         out.push_back({vmsg::kFigUntimed,
                        nmText(f.untimedFeedNm) + vmsg::kFigUntimedLine + std::to_string(f.untimedFirstLine)});
+    if (f.perRevolutionFirstLine != 0 || f.perRevolutionNm != 0)
+        out.push_back({vmsg::kFigPerRevolution, nmText(f.perRevolutionNm) + vmsg::kFigUntimedLine
+                                                    + std::to_string(f.perRevolutionFirstLine)});
     return out;
 }
 

@@ -172,6 +172,9 @@ std::string figuresJson(const FileFigures& f, int file, const std::string& path,
     j += ",\"rapid_rate_mm_per_min\":" + jsonNumber(rapidRate);
     j += ",\"untimed_feed_length_mm\":" + nmMm(f.untimedFeedNm);
     j += ",\"untimed_first_line\":" + (f.untimedFirstLine ? std::to_string(f.untimedFirstLine) : std::string("null"));
+    j += ",\"per_revolution_feed_length_mm\":" + nmMm(f.perRevolutionNm);
+    j += ",\"per_revolution_first_line\":"
+         + (f.perRevolutionFirstLine ? std::to_string(f.perRevolutionFirstLine) : std::string("null"));
     return j + "}";
 }
 

@@ -184,6 +184,10 @@ public:
     Run(const std::vector<std::string_view>& text, const Flow& flow, RunNotes& notes)
         : text_(text), flow_(flow), notes_(notes), evaluator_(params_), repeats_(1)
     {
+        // A program that opens with a % line ends at the next one.
+        const auto first = std::find_if(text_.begin(), text_.end(), [](std::string_view t) { return !t.empty(); });
+        if (first != text_.end() && first->front() == '%')
+            opening_ = static_cast<std::size_t>(first - text_.begin());
         params_.setNamed("_value", 0);
         params_.setNamed("_value_returned", 0);
     }
@@ -219,6 +223,7 @@ public:
             evaluator_.finishLine();
             if (evaluator_.takeSystemRead())
                 notes.meet(Unknown::Variables, number);
+            block.closes = opening_ != kNoLine && pc > opening_ && t.front() == '%';
             // M98's P and L, and M99's P, are not the move's.
             const SubprogramWords sub = takeSubprogramWords(block);
             const bool going = block.idle() || step(st, block, sink);
@@ -565,6 +570,9 @@ private:
     RunNotes& notes_;
     Parameters params_;
     Evaluator evaluator_;
+    static constexpr std::size_t kNoLine = ~std::size_t(0);
+    /// The line of the opening %, if the program opens so.
+    std::size_t opening_ = kNoLine;
     std::vector<Frame> frames_;
     /// The program numbers' lines that M98 called.
     std::set<std::size_t> called_;

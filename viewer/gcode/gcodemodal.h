@@ -372,11 +372,13 @@ template <class Sink>
 bool step(ModalState& st, const Block& b, Sink& sink)
 {
     if (st.ended) [[unlikely]] {
-        sink.note(Unknown::AfterEnd, b.line);
+        // The closing % after the end is where the program's text ends.
+        if (!b.closes)
+            sink.note(Unknown::AfterEnd, b.line);
         return true;
     }
     const bool going = stepBlock(st, b, sink);
-    if (b.ends) [[unlikely]]
+    if (b.ends || b.closes) [[unlikely]]
         st.ended = true;
     return going;
 }

@@ -69,6 +69,17 @@ ReadOutcome detail::finishRead(Dialogs& dialogs, const std::string& path, ReadRe
     return ReadOutcome::Read;
 }
 
+std::size_t detail::closingPercentFrom(std::string_view bytes, LineSplit split)
+{
+    LineCursor cursor(bytes, split);
+    for (std::string_view line; cursor.next(line);) {
+        const std::string_view text = trimmed(line);
+        if (!text.empty())
+            return text.front() == '%' ? cursor.lineStart() + 1 : std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
 namespace {
 
 /// The lines and the kept lines of the bytes, counted.
@@ -109,6 +120,7 @@ ReadOutcome readLines(Dialogs& dialogs, const std::string& path, std::string_vie
     EmitSink<VectorPoints, FreshArcs> sink{out, arcs, figures ? &r.figures : nullptr, Failure()};
     ModalState st;
     Block block;
+    const std::size_t closingFrom = closingPercentFrom(bytes, split);
     LineCursor cursor(bytes, split);
     std::string_view line;
     std::uint32_t number = 0;
@@ -122,6 +134,7 @@ ReadOutcome readLines(Dialogs& dialogs, const std::string& path, std::string_vie
         if (r.lines.first.size() < settings.keepText)
             r.lines.first.push_back(text);
         scanLine(text, number, block, r.notes);
+        block.closes = closesProgram(text, cursor.lineStart(), closingFrom);
         if (!block.idle() && !step(st, block, sink))
             break;
     }

@@ -50,8 +50,18 @@ struct ReadResult {
     Failure failure;
 };
 
-/// The end of a read: the refusal of its failure or of no point, or the
-/// closing note and the results handed over.
+/// A program whose first line that is not blank begins with % ends at the
+/// next line that begins with %, as the controller reads it: the lines from
+/// this offset on may close it (past the opening line's start); npos for a
+/// program that does not open so.
+std::size_t closingPercentFrom(std::string_view bytes, LineSplit split);
+
+/// Whether the (trimmed) line starting at offset start closes the program.
+inline bool closesProgram(std::string_view text, std::size_t start, std::size_t closingFrom)
+{
+    return !text.empty() && text.front() == '%' && start >= closingFrom;
+}
+
 /// The read of a program whose notes (Notes::macros) call for parameters
 /// and control lines to be worked out: its lines run as the controller runs
 /// them, on the calling thread; the same kept lines as the other reads.
@@ -60,6 +70,8 @@ ReadOutcome readRunning(Dialogs& dialogs, const std::string& path, std::string_v
                         KeptLines& lines, Contour& contour, std::vector<std::uint32_t>& pointLines,
                         std::vector<std::uint8_t>& kinds, FileFigures* figures);
 
+/// The end of a read: the refusal of its failure or of no point, or the
+/// closing note and the results handed over.
 ReadOutcome finishRead(Dialogs& dialogs, const std::string& path, ReadResult& r, KeptLines& lines, Contour& contour,
                        std::vector<std::uint32_t>& pointLines, std::vector<std::uint8_t>& kinds, FileFigures* figures);
 

@@ -441,7 +441,7 @@ bool sameBlock(const Block& a, const Block& b)
         || a.distance != b.distance || a.arcDistance != b.arcDistance || a.returnMode != b.returnMode
         || a.diameter != b.diameter || a.workSystem != b.workSystem || a.feedMode != b.feedMode
         || a.nonModal != b.nonModal
-        || a.other != b.other || a.ends != b.ends || a.subprogram != b.subprogram)
+        || a.other != b.other || a.ends != b.ends || a.subprogram != b.subprogram || a.closes != b.closes)
         return false;
     for (int w = 0; w < kWordCount; ++w)
         if (a.has(static_cast<Word>(w)) && std::memcmp(&a.value[w], &b.value[w], sizeof(double)) != 0)

@@ -47,6 +47,7 @@ struct BlockHead {
     bool other = false;          ///< a code not understood: its coordinates are drawn straight
     bool ends = false;           ///< M2, M30 (M99 but where the program is run): the program ends after this block
     std::int8_t subprogram = 0;  ///< kCallsSubprogram (M98), kLeavesSubprogram (M99)
+    bool closes = false;         ///< the program's closing % (closesProgram): it ends there
     std::uint16_t coded = 0;     ///< bits of the words whose value has a short code too (Block::code)
 
     bool has(Word w) const { return (words & bit(w)) != 0; }
@@ -62,7 +63,7 @@ struct BlockHead {
         return words == 0 && motion < 0 && plane < 0 && units < 0 && distance < 0 && arcDistance < 0
                && returnMode < 0 && diameter < 0 && workSystem < 0 && feedMode < 0 && nonModal == NonModal::None
                && !other
-               && !ends && subprogram == 0;
+               && !ends && subprogram == 0 && !closes;
     }
 };
 

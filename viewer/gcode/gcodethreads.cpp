@@ -171,7 +171,7 @@ std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t
 {
     const std::uint32_t on = h.line - before;
     const auto motion = static_cast<std::uint32_t>(h.motion + 1);
-    const bool more = h.setsModes() || h.nonModal != NonModal::None || h.other || h.ends || on > kMostLinesOn
+    const bool more = h.setsModes() || h.nonModal != NonModal::None || h.other || h.ends || h.closes || on > kMostLinesOn
                       || motion > kMotionBits;
     if (!more) {
         out[0] = std::uint32_t{h.words} | motion << kMotionShift | on << kLineShift;
@@ -184,7 +184,7 @@ std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t
     out[3] = byte(h.returnMode) | byte(h.diameter) << 8 | byte(h.workSystem) << 16
              | std::uint32_t{static_cast<std::uint8_t>(h.nonModal)} << 24;
     out[4] = std::uint32_t{static_cast<std::uint16_t>(h.motion)} | (h.other ? std::uint32_t(1) << 16 : 0)
-             | (h.ends ? std::uint32_t(1) << 17 : 0) | byte(h.feedMode) << 24;
+             | (h.ends ? std::uint32_t(1) << 17 : 0) | (h.closes ? std::uint32_t(1) << 18 : 0) | byte(h.feedMode) << 24;
     return out + kPackedMost;
 }
 
@@ -200,6 +200,7 @@ std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t
         h.nonModal = NonModal::None;
         h.other = false;
         h.ends = false;
+        h.closes = false;
         return p + 1;
     }
     const auto byte = [](std::uint32_t w, int k) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(w >> (8 * k))); };
@@ -215,6 +216,7 @@ std::uint32_t* packBlock(const BlockHead& h, std::uint32_t before, std::uint32_t
     h.motion = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[4]));
     h.other = ((p[4] >> 16) & 1) != 0;
     h.ends = ((p[4] >> 17) & 1) != 0;
+    h.closes = ((p[4] >> 18) & 1) != 0;
     h.feedMode = byte(p[4], 3);
     return p + kPackedMost;
 }
@@ -249,7 +251,8 @@ std::uint32_t* packValue(const Block& b, int w, std::uint32_t* out)
 /// 1. A piece's lines scanned into blocks, then laid out in the arena: the
 /// blocks of all pieces one after another, on large pages.
 template <bool summarize>
-void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& room, largepages::Arena& arena)
+void scanPiece(std::string_view bytes, LineSplit split, std::size_t closingFrom, Piece& piece, ScanRoom& room,
+               largepages::Arena& arena)
 {
     // Room for the blocks of usual lines, so that they are seldom moved.
     const std::size_t bytesHere = piece.end > piece.begin ? std::min(piece.end, bytes.size()) - std::min(piece.begin, bytes.size()) : 0;
@@ -277,6 +280,7 @@ void scanPiece(std::string_view bytes, LineSplit split, Piece& piece, ScanRoom& 
             return;
         ++kept;
         scanLineCoded(text, number, block, piece.scanNotes);
+        block.closes = closesProgram(text, start, closingFrom);
         if (block.idle())
             return;
         std::uint32_t* const head = room.blocks.more(kPackedMost);
@@ -385,7 +389,8 @@ std::vector<Piece> cutPieces(std::string_view bytes, LineSplit split, std::size_
 class Pipeline {
 public:
     Pipeline(std::string_view bytes, LineSplit split, std::vector<Piece>& pieces, largepages::Arena& arena)
-        : bytes_(bytes), split_(split), pieces_(pieces), arena_(arena), stage_(pieces.size())
+        : bytes_(bytes), split_(split), closingFrom_(closingPercentFrom(bytes, split)), pieces_(pieces),
+          arena_(arena), stage_(pieces.size())
     {
     }
 
@@ -423,9 +428,9 @@ private:
             return false;
         try {
             if (followerCounts_)
-                scanPiece<false>(bytes_, split_, pieces_[k], room, arena_);
+                scanPiece<false>(bytes_, split_, closingFrom_, pieces_[k], room, arena_);
             else
-                scanPiece<true>(bytes_, split_, pieces_[k], room, arena_);
+                scanPiece<true>(bytes_, split_, closingFrom_, pieces_[k], room, arena_);
         } catch (const std::bad_alloc&) {
             pieces_[k].failed = true;
         }
@@ -510,6 +515,7 @@ private:
 
     std::string_view bytes_;
     LineSplit split_;
+    std::size_t closingFrom_;
     std::vector<Piece>& pieces_;
     largepages::Arena& arena_;
     std::vector<ScanRoom> rooms_; ///< one for each thread

@@ -362,6 +362,12 @@ TEST(GcodeThreaded, AProgramEndedHalfwayReadsAlikeOnOneThreadAndMany)
         const std::string text = randomProgram(rng, 200, "\n") + kEnds[k % 3] + randomProgram(rng, 200, "\n");
         expectSameRead(text, "ended program " + std::to_string(k));
     }
+    // A program that opens with % ends at the next one, in whatever piece.
+    for (int k = 0; k < 4; ++k) {
+        const std::string text = "%\n" + randomProgram(rng, 200, "\n") + "\n%\n" + randomProgram(rng, 200, "\n")
+                                 + (k % 2 ? "\n%\n" : "");
+        expectSameRead(text, "program closed by % " + std::to_string(k));
+    }
 }
 
 TEST(GcodeThreaded, PolarProgramsReadAlikeOnOneThreadAndMany)

@@ -367,6 +367,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {50, 10, 3, 1, 7}},
                 vmsg::kGcodeSubprograms + " (строк: 1, первая — 6); " + vmsg::kGcodeAfterEnd
                     + " (строк: 2, первая — 20)"},
+        // A program that opens with % ends at the next %, the one after an
+        // end being no line left out; a % that opens nothing is passed.
+        Fixture{"ClosingPercentEndsTheProgram",
+                {"%", "G21 G90 F100", "G1 X1", "% (end)", "G1 X5"},
+                {{1, 0, 0, 0, 3}},
+                vmsg::kGcodeAfterEnd + " (строк: 1, первая — 5)"},
+        Fixture{"PercentAfterTheEnd",
+                {"%", "O0001", "G21 G90 F100", "G1 X1", "M30", "%"},
+                {{1, 0, 0, 0, 4}},
+                ""},
+        Fixture{"PercentThatOpensNothing",
+                {"G21 G90 F100", "G1 X1", "%", "G1 X5", "%", "G1 X6"},
+                {{1, 0, 0, 0, 2}, {5, 0, 0, 0, 4}, {6, 0, 0, 0, 6}},
+                ""},
         // A program number met on the way is passed, and M99 outside a call
         // ends the program.
         Fixture{"M99OutsideACallEndsTheProgram",

@@ -381,6 +381,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {"G21 G90 F100", "G1 X1", "%", "G1 X5", "%", "G1 X6"},
                 {{1, 0, 0, 0, 2}, {5, 0, 0, 0, 4}, {6, 0, 0, 0, 6}},
                 ""},
+        // Another controller's tape: the main program and, after its end and
+        // closing %, the subprogram it calls, which runs.
+        Fixture{"MainProgramAndItsSubprogramOnOneTape",
+                {"%", "O0001 (TEST)", "N10 G21 G17 G40 G80 G90 G94", "N20 T1 M6", "N30 G54 G0 X0 Y0 S1200 M3",
+                 "N40 G43 H1 Z50.", "N50 M98 P1001", "N60 G28 G91 Z0", "N70 M30", "%", "O1001 (SUB)",
+                 "N100 G0 X10 Y10 Z5", "N110 G1 Z-1 F100", "N120 X20", "N130 M99", "%"},
+                {{0, 0, 0, 1, 5}, {0, 0, 50, 1, 6}, {10, 10, 5, 1, 12}, {10, 10, -1, 0, 13}, {20, 10, -1, 0, 14},
+                 {20, 10, -1, 1, 8}},
+                vmsg::kGcodeHome + " (строк: 1, первая — 8)"},
         // A program number met on the way is passed, and M99 outside a call
         // ends the program.
         Fixture{"M99OutsideACallEndsTheProgram",

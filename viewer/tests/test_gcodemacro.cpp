@@ -321,20 +321,22 @@ TEST(RunningPrograms, SubprogramCallsThatCannotBeMadeAreNotedAndPassed)
         const std::string note = r.shown[0].text;
         EXPECT_EQ(note.rfind(vmsg::kGcodeNotePrefix + *c.kind + " (строк: 1, первая — ", 0), 0u) << note;
     }
+    // The one note of a read: its kind, named on its one line.
+    const auto expectNoteOn = [](const Read& r, const std::string& kind, int line) {
+        ASSERT_EQ(r.outcome, ReadOutcome::Read);
+        ASSERT_EQ(r.shown.size(), 1u);
+        EXPECT_EQ(r.shown[0].text, vmsg::kGcodeNotePrefix + kind + " (строк: 1, первая — " + std::to_string(line) + ").");
+    };
     // M99 in a subroutine called by an O word is noted; the subroutine goes
     // on to its end.
     const Read inSub = readText("o<s> sub\nG1 X1\nM99\nG1 X2\no<s> endsub\no<s> call\nG1 X3\n");
-    ASSERT_EQ(inSub.outcome, ReadOutcome::Read);
+    expectNoteOn(inSub, vmsg::kGcodeMacros, 3);
     EXPECT_EQ(inSub.points.X, (std::vector<double>{1, 2, 3}));
-    ASSERT_EQ(inSub.shown.size(), 1u);
-    EXPECT_EQ(inSub.shown[0].text, vmsg::kGcodeNotePrefix + vmsg::kGcodeMacros + " (строк: 1, первая — 3).");
     // A subprogram calling itself stops at the depth of calls, noted.
     const Read deep = readText("M98 P7\nM30\nO7\nG91 G1 X1\nM98 P7\nM99\n");
-    ASSERT_EQ(deep.outcome, ReadOutcome::Read);
+    expectNoteOn(deep, vmsg::kGcodeSubprograms, 5);
     EXPECT_EQ(deep.points.X.size(), 100u);
     EXPECT_EQ(deep.points.X.back(), 100);
-    ASSERT_EQ(deep.shown.size(), 1u);
-    EXPECT_EQ(deep.shown[0].text, vmsg::kGcodeNotePrefix + vmsg::kGcodeSubprograms + " (строк: 1, первая — 5).");
     // L0 calls none; many runs of one call are many points of its line.
     const Read repeated = readText("M98 P7 L0\nM98 P7 L500\nM30\nO7\nG91 G1 X1\nM99\n");
     ASSERT_EQ(repeated.outcome, ReadOutcome::Read);

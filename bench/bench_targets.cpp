@@ -24,6 +24,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -49,6 +50,15 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+/// The value a quarter of the way up the sorted values, and three quarters.
+std::pair<double, double> quartiles(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    if (v.empty())
+        return {0, 0};
+    return {v[v.size() / 4], v[v.size() * 3 / 4]};
 }
 
 double medianSeconds(int runs, const std::function<void()>& step)
@@ -234,6 +244,7 @@ void printTable(const std::vector<Row>& rows)
 
 struct Figures {
     double readRatio = 0, drawMs = 0, wholeRatio = 0;
+    std::pair<double, double> readSpread{0, 0}; ///< quartiles of the read's ratios, turn by turn
     double readGcode = 0, readPlain = 0, wholeGcode = 0, wholePlain = 0;
 };
 
@@ -253,6 +264,7 @@ std::optional<Figures> measure(const Files& f, const std::string& skettan, bool&
     fig.readPlain = median(plainTimes);
     fig.readGcode = median(gcodeTimes);
     fig.readRatio = median(ratios);
+    fig.readSpread = quartiles(ratios);
     freshState(s);
     if (!readFile(s, f.gcode))
         return std::nullopt;
@@ -349,6 +361,14 @@ int main(int argc, char** argv)
                          secondsRow("skettan --png of the plain file", &Figures::wholePlain),
                          secondsRow("skettan --png of the G-code program", &Figures::wholeGcode)})
         std::printf("%-52s %12.1f %12.1f\n", r.what.c_str(), *r.all, r.pinned ? *r.pinned : 0.0);
+    // How much the read's ratio moves from turn to turn on this machine.
+    const auto spread = [](const Figures& f) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.3f-%.3f", f.readSpread.first, f.readSpread.second);
+        return std::string(buf);
+    };
+    std::printf("%-52s %12s %12s\n", "read G-code / plain, middle half of the turns", spread(*all).c_str(),
+                two ? spread(*two).c_str() : "-");
     std::printf("\nthe redraw equals the segments drawn one by one: %s\n", identical ? "yes" : "NO");
     return identical ? 0 : 1;
 }
